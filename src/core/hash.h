@@ -1,0 +1,125 @@
+#pragma once
+
+// Named collections with 256 hash buckets: the base of the variable table, the archive directory,
+// the picture cache, the font lists and the read marks.
+//
+// A collection owns its items and keeps them in the order they were added. Each item is also linked
+// into the chain of the bucket its name hashes to, newest first, so that a lookup by name walks
+// one short chain. Names may repeat; a lookup finds the item whose name was set most recently.
+// Everything here runs on the main thread and holds no lock.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvi {
+
+class THashCollection;
+
+// The bucket (0..255) of a name: computed on the case-folded name (ASCII letters lowered,
+// double-byte characters kept), so that names that compare equal always share a bucket.
+std::uint8_t HashName(std::string_view name);
+
+class THashCollectionItem {
+ public:
+  THashCollectionItem() = default;
+  THashCollectionItem(const THashCollectionItem&) = delete;
+  THashCollectionItem& operator=(const THashCollectionItem&) = delete;
+  virtual ~THashCollectionItem() = default;
+
+  // The owning collection; null only before the item is added.
+  THashCollection* Collection() const { return m_collection; }
+  // The item's position in its collection.
+  int Index() const { return CachedIndex; }
+  int GetBucket() const { return Bucket; }
+  const std::string& Name() const { return m_name; }
+
+  // Renames the item: when `value` differs from the name byte for byte, stores it and relinks the
+  // item as the newest of its bucket; an identical name changes nothing. Subclasses that do work on
+  // naming (the picture cache loads its picture) override it and call this one.
+  virtual void SetName(const std::string& value);
+  // Copies the name of `source` through SetName and nothing else; subclasses copy their own fields.
+  virtual void Assign(const THashCollectionItem& source);
+  // The name, or the class name while the name is empty.
+  virtual std::string GetDisplayName() const;
+  virtual const char* ClassName() const { return "THashCollectionItem"; }
+
+ private:
+  friend class THashCollection;
+
+  void LinkHash();
+  void UnlinkHash();
+
+  THashCollection* m_collection = nullptr;
+  int Bucket = 0;
+  int CachedIndex = -1;
+  std::string m_name;
+  THashCollectionItem* PrevInChain = nullptr;
+  THashCollectionItem* NextInChain = nullptr;
+};
+
+class THashCollection {
+ public:
+  // Makes one new, unnamed item of the collection's item class.
+  using TItemClass = std::function<std::unique_ptr<THashCollectionItem>()>;
+
+  // Names compare without regard to ASCII letter case in both modes. Mode 1 is the mode of the
+  // archive directories (a Japanese-locale comparison in the original); on this system the two
+  // locale comparisons are one and the same Shift-JIS-aware comparison.
+  static constexpr std::uint8_t CM_LOCALE = 0;
+  static constexpr std::uint8_t CM_JAPANESE = 1;
+
+  explicit THashCollection(TItemClass itemClass = nullptr);
+  THashCollection(const THashCollection&) = delete;
+  THashCollection& operator=(const THashCollection&) = delete;
+  virtual ~THashCollection();
+
+  std::uint8_t CompareMode = CM_LOCALE;
+
+  int Count() const { return static_cast<int>(m_items.size()); }
+  // The item at `index`; raises "List index out of bounds (%d)" outside 0..Count-1.
+  THashCollectionItem& Items(int index) const;
+
+  // Adds a new unnamed item at the end (it sits in bucket 0 until it is named).
+  THashCollectionItem& Add();
+  // Adds an item at the end and names it through its SetName.
+  THashCollectionItem& AddNamed(const std::string& name);
+
+  // The index of the item found under `name`, or -1: among items of equal names, the one named
+  // last.
+  virtual int IndexOf(std::string_view name) const;
+  // The item found under `name`, or null.
+  THashCollectionItem* Find(std::string_view name) const;
+
+  // Frees the item at `index`; every later item moves down by one.
+  void Delete(int index);
+  // Frees `item`, which must belong to this collection.
+  void Remove(THashCollectionItem& item);
+  // Frees every item.
+  void Clear();
+
+ private:
+  friend class THashCollectionItem;
+
+  TItemClass m_itemClass;
+  std::vector<std::unique_ptr<THashCollectionItem>> m_items;
+  THashCollectionItem* Buckets[256] = {};
+};
+
+// A hash collection whose items are all of class T (derived from THashCollectionItem and default
+// constructible), with typed access.
+template <class T>
+class THashCollectionOf : public THashCollection {
+ public:
+  THashCollectionOf() : THashCollection([] { return std::make_unique<T>(); }) {}
+
+  T& Items(int index) const { return static_cast<T&>(THashCollection::Items(index)); }
+  T& Add() { return static_cast<T&>(THashCollection::Add()); }
+  T& AddNamed(const std::string& name) { return static_cast<T&>(THashCollection::AddNamed(name)); }
+  T* Find(std::string_view name) const { return static_cast<T*>(THashCollection::Find(name)); }
+};
+
+}  // namespace orvi
