@@ -29,6 +29,6 @@ endif()
 function(orvi_label_tests target label filter)
   gtest_discover_tests(${target}
     TEST_FILTER "${filter}"
-    PROPERTIES LABELS "${label}"
+    PROPERTIES LABELS "${label}" TIMEOUT 120
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -6,21 +6,13 @@
 #include <limits>
 
 #include "core/errors.h"
+#include "support/error_of.h"
 
 namespace {
 
 using orvi::EOrviError;
 
-// The error text of a call, or "" when it raises nothing.
-template <class F>
-std::string ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const EOrviError& e) {
-    return e.what();
-  }
-  return "";
-}
+using orvi::test::ErrorOf;
 
 TEST(IntList, SetIntGrowsWithZeros) {
   orvi::TIntList list;

@@ -1,0 +1,68 @@
+#pragma once
+
+// Files on disk. Names are the system's own text (CP932); they become host paths here: converted
+// to UTF-8, with "\" and "/" both taken as the folder separator.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvi::platform {
+
+enum class TFileAccess { Read, Write, ReadWrite };
+enum class TFileDisposition {
+  OpenExisting,  // fail when the file does not exist
+  CreateAlways,  // create, or empty an existing file
+};
+enum class TSeekFrom { Begin, Current, End };
+
+// The host path of a system file name.
+std::string HostPath(std::string_view name);
+
+// An open file. Every operation reports failure by its result; `LastError` then holds the
+// system's message for it (CP932).
+class TFile {
+ public:
+  // Opens `name`; null on failure, with the system's message in `error` when it is given.
+  static std::unique_ptr<TFile> Open(std::string_view name, TFileAccess access,
+                                     TFileDisposition disposition, std::string* error = nullptr);
+  ~TFile();
+  TFile(const TFile&) = delete;
+  TFile& operator=(const TFile&) = delete;
+
+  // Reads up to `count` bytes; fewer only at the end of the file. -1 on error.
+  std::int64_t Read(void* buffer, std::int64_t count);
+  // Writes `count` bytes; -1 on error.
+  std::int64_t Write(const void* buffer, std::int64_t count);
+  // The new position, or -1 (a position below 0 is refused).
+  std::int64_t Seek(std::int64_t offset, TSeekFrom from);
+  // The file's size, or -1.
+  std::int64_t Size();
+  bool Truncate(std::int64_t size);
+  // Flushes the file's data to the disk.
+  bool Flush();
+
+  const std::string& LastError() const { return m_lastError; }
+
+ private:
+  explicit TFile(int fd) : m_fd(fd) {}
+  void Fail();
+
+  int m_fd;
+  std::string m_lastError;
+};
+
+bool FileExists(std::string_view name);
+// The size of a file, or nothing when it does not exist or cannot be read.
+std::optional<std::int64_t> FileSize(std::string_view name);
+// Deletes a file; false when it could not be deleted.
+bool DeleteFile(std::string_view name);
+// Renames a file, replacing `to` at once when it exists; false on failure.
+bool RenameFile(std::string_view from, std::string_view to);
+
+// The system's message (CP932) for the last failed call of this thread.
+std::string LastErrorMessage();
+
+}  // namespace orvi::platform

@@ -1,0 +1,216 @@
+// Record routines and CopyStream: exact bytes, and no read outside the data.
+
+#include "core/records.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "core/errors.h"
+#include "support/error_of.h"
+
+namespace {
+
+using orvi::EOrviError;
+using orvi::TMemoryStream;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Contents(TMemoryStream& s) {
+  return Bytes(s.Memory(), s.Memory() + s.GetSize());
+}
+
+TMemoryStream StreamOf(const Bytes& bytes) {
+  TMemoryStream s;
+  s.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  s.SetPosition(0);
+  return s;
+}
+
+using orvi::test::ErrorOf;
+
+TEST(Records, GoldenBytesOfWriters) {
+  struct Case {
+    const char* what;
+    void (*write)(TMemoryStream&);
+    Bytes expected;
+  };
+  const Case cases[] = {
+      {"empty string, set 1", [](TMemoryStream& s) { orvi::StreamWriteStr(s, ""); }, {0, 0, 0, 0}},
+      {"empty string, set 2",
+       [](TMemoryStream& s) { orvi::WriteStreamString(s, ""); },
+       {0, 0, 0, 0}},
+      {"text",
+       [](TMemoryStream& s) { orvi::WriteStreamString(s, "aソ"); },
+       {3, 0, 0, 0, 'a', 0x83, 0x5C}},
+      {"int -2", [](TMemoryStream& s) { orvi::StreamWriteInt(s, -2); }, {0xFE, 0xFF, 0xFF, 0xFF}},
+      {"int 0x12345678",
+       [](TMemoryStream& s) { orvi::WriteStreamInt(s, 0x12345678); },
+       {0x78, 0x56, 0x34, 0x12}},
+      {"byte", [](TMemoryStream& s) { orvi::WriteStreamByte(s, 0xAB); }, {0xAB}},
+      {"double 1.0",
+       [](TMemoryStream& s) { orvi::StreamWriteDouble(s, 1.0); },
+       {0, 0, 0, 0, 0, 0, 0xF0, 0x3F}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMemoryStream s;
+    c.write(s);
+    EXPECT_EQ(Contents(s), c.expected);
+  }
+}
+
+TEST(Records, ReadersOfFixedWidthValues) {
+  TMemoryStream s =
+      StreamOf({0xFE, 0xFF, 0xFF, 0xFF, 0x34, 0x82, 0x7F, 0, 0, 0, 0, 0, 0, 0xF8, 0xBF, 9});
+  EXPECT_EQ(orvi::StreamReadInt(s), -2);
+  EXPECT_EQ(orvi::StreamReadWord(s), static_cast<std::int16_t>(0x8234));
+  EXPECT_EQ(orvi::ReadStreamByte(s), 0x7F);
+  EXPECT_EQ(orvi::StreamReadDouble(s), -1.5);
+  EXPECT_EQ(orvi::StreamReadByte(s), 9);
+}
+
+TEST(Records, ShortFixedWidthReadsRaise) {
+  struct Case {
+    const char* what;
+    std::size_t available;
+    void (*read)(TMemoryStream&);
+  };
+  const Case cases[] = {
+      {"int", 3, [](TMemoryStream& s) { orvi::StreamReadInt(s); }},
+      {"int, set 2", 0, [](TMemoryStream& s) { orvi::ReadStreamInt(s); }},
+      {"word", 1, [](TMemoryStream& s) { orvi::StreamReadWord(s); }},
+      {"byte", 0, [](TMemoryStream& s) { orvi::StreamReadByte(s); }},
+      {"byte, set 2", 0, [](TMemoryStream& s) { orvi::ReadStreamByte(s); }},
+      {"double", 7, [](TMemoryStream& s) { orvi::StreamReadDouble(s); }},
+      {"extended", 9, [](TMemoryStream& s) { orvi::StreamReadExtended(s); }},
+      {"string count", 2, [](TMemoryStream& s) { orvi::ReadStreamString(s); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMemoryStream s = StreamOf(Bytes(c.available, 0x11));
+    EXPECT_EQ(ErrorOf([&] { c.read(s); }), "Stream read error");
+  }
+}
+
+TEST(Records, StringCounts) {
+  using Reader = std::string (*)(orvi::TStream&);
+  const Reader readers[] = {orvi::StreamReadStr, orvi::ReadStreamString};
+  for (Reader read : readers) {
+    // A count <= 0 reads as empty and consumes its four bytes only.
+    for (const Bytes& count :
+         {Bytes{0, 0, 0, 0}, Bytes{0xFF, 0xFF, 0xFF, 0xFF}, Bytes{0, 0, 0, 0x80}}) {
+      Bytes data = count;
+      data.push_back('x');
+      TMemoryStream s = StreamOf(data);
+      EXPECT_EQ(read(s), "");
+      EXPECT_EQ(s.GetPosition(), 4);
+    }
+    // A count beyond the bytes left raises before anything is allocated.
+    for (const Bytes& data : {Bytes{5, 0, 0, 0, 'a', 'b'}, Bytes{0xFF, 0xFF, 0xFF, 0x7F}}) {
+      TMemoryStream s = StreamOf(data);
+      EXPECT_EQ(ErrorOf([&] { read(s); }), "Invalid string data");
+    }
+    TMemoryStream ok = StreamOf({2, 0, 0, 0, 0x83, 0x5C});
+    EXPECT_EQ(read(ok), "ソ");
+  }
+}
+
+TEST(Records, FirstSetCapsStringsAt10MiB) {
+  for (std::int32_t count : {orvi::kMaxStreamStr, orvi::kMaxStreamStr + 1}) {
+    SCOPED_TRACE(count);
+    TMemoryStream s;
+    orvi::StreamWriteInt(s, count);
+    s.SetSize(4 + static_cast<std::int64_t>(count));  // the bytes are there either way
+    s.SetPosition(0);
+    if (count == orvi::kMaxStreamStr) {
+      EXPECT_EQ(orvi::StreamReadStr(s).size(), static_cast<std::size_t>(count));
+    } else {
+      EXPECT_EQ(ErrorOf([&] { orvi::StreamReadStr(s); }), "Invalid string data");
+      s.SetPosition(0);
+      EXPECT_EQ(orvi::ReadStreamString(s).size(),
+                static_cast<std::size_t>(count));  // set 2 has no cap
+    }
+  }
+}
+
+// The hardware's own 10 bytes of a long double.
+Bytes HardwareBytes(long double v) {
+  std::uint8_t raw[sizeof(long double)];
+  std::memcpy(raw, &v, sizeof raw);
+  return Bytes(raw, raw + 10);
+}
+
+TEST(Records, ExtendedRoundTripsAgainstHardware) {
+  using L = std::numeric_limits<long double>;
+  const long double values[] = {0.0L,          -0.0L,           1.0L,
+                                -1.0L,         L::max(),        -L::max(),
+                                L::min(),      L::denorm_min(), -L::denorm_min(),
+                                L::infinity(), -L::infinity(),  L::quiet_NaN(),
+                                1.0L / 3.0L};
+  for (long double v : values) {
+    SCOPED_TRACE(static_cast<double>(v));
+    const Bytes bytes = HardwareBytes(v);
+    std::uint8_t ours[10];
+    orvi::ExtendedToBytes(v, ours);
+    EXPECT_EQ(Bytes(ours, ours + 10), bytes);
+    TMemoryStream s = StreamOf(bytes);
+    const long double back = orvi::StreamReadExtended(s);
+    EXPECT_EQ(HardwareBytes(back), bytes);
+    EXPECT_EQ(s.GetPosition(), 10);
+  }
+  EXPECT_EQ(HardwareBytes(1.0L), (Bytes{0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F}));
+  EXPECT_EQ(HardwareBytes(-2.0L), (Bytes{0, 0, 0, 0, 0, 0, 0, 0x80, 0x00, 0xC0}));
+  // A NaN with a payload keeps it bit for bit.
+  const Bytes payload = {1, 2, 3, 4, 5, 6, 7, 0xC0, 0xFF, 0x7F};
+  TMemoryStream s = StreamOf(payload);
+  EXPECT_EQ(HardwareBytes(orvi::StreamReadExtended(s)), payload);
+}
+
+// A stream that claims bytes it never delivers.
+class TStingyStream : public orvi::TStream {
+ public:
+  std::int64_t Read(void*, std::int64_t) override { return 0; }
+  std::int64_t Write(const void*, std::int64_t) override { return 0; }
+  std::int64_t Seek(std::int64_t, int) override { return 0; }
+  std::int64_t GetSize() override { return 1000; }
+};
+
+TEST(CopyStream, CountZeroCopiesTheWholeSourceFromItsStart) {
+  TMemoryStream source = StreamOf({1, 2, 3, 4, 5, 6});
+  source.SetPosition(3);
+  TMemoryStream target;
+  EXPECT_EQ(orvi::CopyStream(target, source, 0), 6);
+  EXPECT_EQ(Contents(target), (Bytes{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(source.GetPosition(), 6);
+}
+
+TEST(CopyStream, CountFromPositionAndShortSources) {
+  TMemoryStream source = StreamOf({1, 2, 3, 4, 5, 6});
+  source.SetPosition(2);
+  TMemoryStream target;
+  EXPECT_EQ(orvi::CopyStream(target, source, 3), 3);
+  EXPECT_EQ(Contents(target), (Bytes{3, 4, 5}));
+  EXPECT_EQ(source.GetPosition(), 5);
+
+  // More than the memory source holds: refused, nothing written, nothing read outside.
+  EXPECT_EQ(ErrorOf([&] { orvi::CopyStream(target, source, 2); }), "Stream read error");
+  EXPECT_EQ(target.GetSize(), 3);
+  EXPECT_EQ(ErrorOf([&] { orvi::CopyStream(target, source, -1); }), "Invalid stream count");
+
+  // A source that delivers nothing raises instead of looping.
+  TStingyStream stingy;
+  EXPECT_EQ(ErrorOf([&] { orvi::CopyStream(target, stingy, 10); }), "Stream read error");
+  EXPECT_EQ(ErrorOf([&] { orvi::CopyStream(target, stingy, 0); }), "Stream read error");
+}
+
+TEST(CopyStream, ATargetThatTakesNothingRaises) {
+  TMemoryStream source = StreamOf({1, 2, 3});
+  TStingyStream target;
+  EXPECT_EQ(ErrorOf([&] { orvi::CopyStream(target, source, 3); }), "Stream write error");
+}
+
+}  // namespace
