@@ -15,6 +15,11 @@ if(ORVI_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(ORVI_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(ORVI_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "ORVI_FUZZ needs clang++ (configure with -DCMAKE_CXX_COMPILER=clang++)")

@@ -13,6 +13,10 @@ class EOrviError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The message for stored data whose own counts or sizes cannot be right (a block size of 0, a
+// nesting deeper than any real file has): ours, where the original has none.
+inline constexpr const char* kDamagedData = "damaged data";
+
 // The message of an index outside a list, shared by every list of the core library.
 [[noreturn]] void RaiseListIndexError(long long index);
 
