@@ -130,20 +130,9 @@ void TMemoryStream::LoadFromFile(const std::string& fileName) {
 }
 
 void TMemoryStream::SaveToFile(const std::string& fileName) const {
-  // Written beside the old file and renamed over it, so that a failure never leaves it half
-  // written.
-  const std::string temporary = fileName + ".~tmp";
-  try {
-    TFileStream file(temporary, fmCreate);
-    SaveToStream(file);
-    file.Flush();
-  } catch (...) {
-    platform::DeleteFile(temporary);
-    throw;
-  }
-  if (!platform::RenameFile(temporary, fileName)) {
-    const std::string reason = platform::LastErrorMessage();
-    platform::DeleteFile(temporary);
+  // Never half written: a temporary file beside it, flushed and renamed over it.
+  std::string reason;
+  if (!platform::AtomicWriteFile(fileName, m_data.data(), m_data.size(), &reason)) {
     throw EOrviError("Cannot create file \"" + fileName + "\". " + reason);
   }
 }

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,6 +149,88 @@ std::optional<std::int64_t> FileSize(std::string_view name) {
 
 bool DeleteFile(std::string_view name) {
   return ::unlink(HostPath(name).c_str()) == 0;
+}
+
+namespace {
+
+// The folder part of a host path ("." for a bare name).
+std::string HostFolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool WriteAll(int fd, const void* data, std::size_t size) {
+  const auto* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool AtomicWriteFile(std::string_view name, const void* data, std::size_t size,
+                     std::string* error) {
+  const std::string path = HostPath(name);
+  std::string temporary = path + ".XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) {
+    if (error != nullptr) *error = LastErrorMessage();
+    return false;
+  }
+  // mkstemp makes the file private; the new file keeps the old one's permissions, or 0644.
+  struct stat old;
+  ::fchmod(fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+  const bool written = WriteAll(fd, data, size) && ::fsync(fd) == 0;
+  const int writeError = errno;
+  ::close(fd);
+  if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int err = written ? errno : writeError;
+    ::unlink(temporary.c_str());
+    if (error != nullptr) *error = MessageOf(err);
+    return false;
+  }
+  const int dir = ::open(HostFolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+bool DirectoryExists(std::string_view name) {
+  struct stat st;
+  return ::stat(HostPath(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ForceDirectories(std::string_view name) {
+  std::string path = HostPath(name);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  for (std::size_t i = 1; i <= path.size(); ++i) {
+    if (i != path.size() && path[i] != '/') continue;
+    const std::string part = path.substr(0, i);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CanCreateFilesIn(std::string_view folder) {
+  std::string probe = HostPath(folder);
+  if (!probe.empty() && probe.back() != '/') probe += '/';
+  probe += ".orviplay-probe-XXXXXX";
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return true;
 }
 
 bool RenameFile(std::string_view from, std::string_view to) {

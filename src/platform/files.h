@@ -65,4 +65,19 @@ bool RenameFile(std::string_view from, std::string_view to);
 // The system's message (CP932) for the last failed call of this thread.
 std::string LastErrorMessage();
 
+// Writes a whole file so that a crash or a full disk never leaves it half written: the bytes go
+// to a new temporary file in the same folder, which is flushed to the disk and renamed over
+// `name`; then the folder itself is flushed. False on failure (the old file is untouched, the
+// temporary file removed), with the system's message in `error` when given.
+bool AtomicWriteFile(std::string_view name, const void* data, std::size_t size,
+                     std::string* error = nullptr);
+
+bool DirectoryExists(std::string_view name);
+// Creates a folder and every missing parent (private to the user: 0700). True when the folder
+// exists afterwards.
+bool ForceDirectories(std::string_view name);
+// True when a file can be created in `folder`: a file of a unique new name is made there and
+// removed again; nothing else in the folder is touched.
+bool CanCreateFilesIn(std::string_view folder);
+
 }  // namespace orvi::platform

@@ -79,15 +79,17 @@ TEST(FileStream, MemorySaveReplacesTheFileWhole) {
   s.Write("new", 3);
   s.SaveToFile(name);
   EXPECT_EQ(orvi::test::ReadFileBytes(name), (Bytes{'n', 'e', 'w'}));
-  EXPECT_FALSE(std::filesystem::exists(name + ".~tmp"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}),
+            1);  // no temporary left
   TMemoryStream back;
   back.LoadFromFile(name);
   EXPECT_EQ(Contents(back), (Bytes{'n', 'e', 'w'}));
   EXPECT_EQ(back.GetPosition(), 0);
   // A save that cannot be written leaves the old file as it was.
-  std::filesystem::create_directory(name + ".~tmp");
-  EXPECT_THROW(s.SaveToFile(name), EOrviError);
-  EXPECT_EQ(orvi::test::ReadFileBytes(name), (Bytes{'n', 'e', 'w'}));
+  EXPECT_THROW(s.SaveToFile(dir.File("no/such/folder/save.dat")), EOrviError);
+  std::filesystem::create_directory(dir.File("folder"));
+  EXPECT_THROW(s.SaveToFile(dir.File("folder")), EOrviError);  // a folder is not replaced
+  EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder")));
 }
 
 TEST(ResourceStream, ReadOnlyView) {

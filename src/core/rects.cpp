@@ -1,0 +1,25 @@
+#include "core/rects.h"
+
+#include <algorithm>
+
+namespace orvi {
+
+bool RectIsEmpty(const TRect& r) {
+  return !(r.Left < r.Right && r.Top < r.Bottom);
+}
+
+bool RectsIntersect(const TRect& a, const TRect& b) {
+  return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
+bool PointInRect(const TPoint& p, const TRect& r) {
+  return r.Left <= p.X && p.X < r.Right && r.Top <= p.Y && p.Y < r.Bottom;
+}
+
+TRect IntersectRects(const TRect& r, const TRect& clip) {
+  const TRect out{std::max(r.Left, clip.Left), std::max(r.Top, clip.Top),
+                  std::min(r.Right, clip.Right), std::min(r.Bottom, clip.Bottom)};
+  return RectIsEmpty(out) ? TRect{} : out;
+}
+
+}  // namespace orvi

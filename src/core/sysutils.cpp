@@ -1,0 +1,53 @@
+#include "core/sysutils.h"
+
+#include "core/jstrm.h"
+
+namespace orvi {
+
+std::int32_t StrToIntDef(std::string_view text, std::int32_t fallback) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  int base = 10;
+  if (i < text.size() && text[i] == '$') {
+    base = 16;
+    ++i;
+  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i == text.size()) return fallback;
+  std::int64_t value = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    int digit;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (base == 16 && c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else if (base == 16 && c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else {
+      return fallback;
+    }
+    value = value * base + digit;
+    if (value > (std::int64_t{1} << 32)) return fallback;
+  }
+  if (negative) value = -value;
+  // Hexadecimal spellings may give the whole 32-bit pattern ($FFFFFFFF is -1).
+  if (base == 16 && !negative && value <= 0xFFFFFFFFll)
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+  if (value < INT32_MIN || value > INT32_MAX) return fallback;
+  return static_cast<std::int32_t>(value);
+}
+
+std::string ExtractFilePath(std::string_view path) {
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < path.size(); i += CharByteLength(path, i)) {
+    if (path[i] == '\\' || path[i] == '/' || path[i] == ':') end = i + 1;
+  }
+  return std::string(path.substr(0, end));
+}
+
+}  // namespace orvi

@@ -1,0 +1,52 @@
+#include "platform/folders.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/charset.h"
+
+namespace orvi::platform {
+namespace {
+
+// A host folder name as system text, when CP932 holds it exactly.
+std::optional<std::string> AsSystemText(const std::string& hostPath) {
+  if (hostPath.empty() || hostPath[0] != '/') return std::nullopt;
+  std::string text = Utf8ToCp932(hostPath);
+  if (Cp932ToUtf8(text) != hostPath) return std::nullopt;
+  return text;
+}
+
+bool IsPrivateFolderOfOurs(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+         (st.st_mode & 077) == 0;
+}
+
+}  // namespace
+
+std::optional<std::string> UserDataFolder() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') {
+    return AsSystemText(xdg);
+  }
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') return std::nullopt;
+  return AsSystemText(std::string(home) + "/.local/share");
+}
+
+std::optional<std::string> UserRuntimeFolder() {
+  if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg != nullptr && xdg[0] == '/') {
+    struct stat st;
+    if (::stat(xdg, &st) == 0 && S_ISDIR(st.st_mode)) return AsSystemText(xdg);
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  std::string base = (tmp != nullptr && tmp[0] == '/') ? tmp : "/tmp";
+  const std::string folder = base + "/orviplay-" + std::to_string(::getuid());
+  ::mkdir(folder.c_str(), 0700);
+  // Someone else's folder, or a link planted there, is never used.
+  if (!IsPrivateFolderOfOurs(folder)) return std::nullopt;
+  return AsSystemText(folder);
+}
+
+}  // namespace orvi::platform

@@ -1,0 +1,18 @@
+#pragma once
+
+// The user's folders, as the system's text (CP932). A folder whose name CP932 cannot hold is
+// reported as missing rather than handed on mangled.
+
+#include <optional>
+#include <string>
+
+namespace orvi::platform {
+
+// The per-user application-data folder: $XDG_DATA_HOME, or ~/.local/share.
+std::optional<std::string> UserDataFolder();
+
+// A folder private to the user for lock files: $XDG_RUNTIME_DIR, or a 0700 folder of ours under
+// the temporary folder that the user owns. Nothing when neither can be had safely.
+std::optional<std::string> UserRuntimeFolder();
+
+}  // namespace orvi::platform

@@ -1,0 +1,25 @@
+#pragma once
+
+// A lock that one process at a time can hold under a name: the guard against a second player on
+// one game. The kernel releases it when the holder ends in any way.
+
+#include <memory>
+#include <string_view>
+
+namespace orvi::platform {
+
+class TInstanceLock {
+ public:
+  // Takes the lock of `name` (any text); null when another holder has it or no lock file can be
+  // made. A second acquire in the same process fails as well.
+  static std::unique_ptr<TInstanceLock> Acquire(std::string_view name);
+  ~TInstanceLock();
+  TInstanceLock(const TInstanceLock&) = delete;
+  TInstanceLock& operator=(const TInstanceLock&) = delete;
+
+ private:
+  explicit TInstanceLock(int fd) : m_fd(fd) {}
+  int m_fd;
+};
+
+}  // namespace orvi::platform
