@@ -1,5 +1,7 @@
 #include "core/jstrm.h"
 
+#include "core/errors.h"
+
 namespace orvi {
 namespace {
 
@@ -46,6 +48,142 @@ int AnsiCompareText(std::string_view a, std::string_view b) {
 
 bool AnsiSameText(std::string_view a, std::string_view b) {
   return a.size() == b.size() && AnsiCompareText(a, b) == 0;
+}
+
+}  // namespace orvi
+
+namespace orvi {
+namespace {
+
+// The 0-based byte offset of the start of character number `n` (1-based), stepping whole
+// characters; s.size() when the text has fewer characters.
+std::size_t CharOffset(std::string_view s, long long n) {
+  std::size_t i = 0;
+  for (long long k = 1; k < n && i < s.size(); ++k) i += CharByteLength(s, i);
+  return i;
+}
+
+}  // namespace
+
+int JByteIndex(std::string_view s, int n) {
+  if (n <= 1) return 1;
+  return static_cast<int>(CharOffset(s, n)) + 1;
+}
+
+bool JIsTrailByte(std::string_view s, int i) {
+  if (i < 1 || i > static_cast<int>(s.size())) throw EOrviError("Illegal Index");
+  int run = 0;
+  for (int k = i - 2;
+       k >= 0 && IsLeadByte(static_cast<unsigned char>(s[static_cast<std::size_t>(k)])); --k)
+    ++run;
+  return run % 2 == 1;
+}
+
+int JPos(std::string_view sub, std::string_view s) {
+  // The original read the first byte of an empty pattern; nothing matches it.
+  if (sub.empty() || sub.size() > s.size()) return 0;
+  int character = 1;
+  for (std::size_t i = 0; i + sub.size() <= s.size(); i += CharByteLength(s, i), ++character) {
+    if (s.compare(i, sub.size(), sub) == 0) return character;
+  }
+  return 0;
+}
+
+int JLength(std::string_view s) {
+  int n = 0;
+  for (std::size_t i = 0; i < s.size(); i += CharByteLength(s, i)) ++n;
+  return n;
+}
+
+std::string JCopy(std::string_view s, int index, int count) {
+  std::string out;
+  const long long end = static_cast<long long>(index) + count;
+  long long character = 1;
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = CharByteLength(s, i);
+    if (character >= index) out.append(s.substr(i, n));
+    i += n;
+    ++character;
+    if (character >= end) break;
+  }
+  return out;
+}
+
+void JInsert(std::string_view sub, std::string& s, int index) {
+  s.insert(CharOffset(s, index < 1 ? 1 : index), sub);
+}
+
+void JDelete(std::string& s, int index, int count) {
+  if (count <= 0) return;
+  const std::size_t from = CharOffset(s, index < 1 ? 1 : index);
+  if (from >= s.size()) return;
+  const std::size_t to =
+      CharOffset(std::string_view(s).substr(from), static_cast<long long>(count) + 1) + from;
+  s.erase(from, to - from);
+}
+
+void JSplitToken(std::string& s, std::string_view delimiters, std::string& token) {
+  if (s.empty()) {
+    token.clear();
+    return;
+  }
+  for (std::size_t i = 0; i < s.size() && !delimiters.empty(); i += CharByteLength(s, i)) {
+    if (delimiters.find(s[i]) != std::string_view::npos) {
+      token = s.substr(0, i);
+      s.erase(0, i + 1);
+      return;
+    }
+  }
+  token = std::move(s);
+  s.clear();
+}
+
+void JTrimLeft(std::string& s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (s[i] == ' ') {
+      ++i;
+    } else if (i + 1 < s.size() && static_cast<unsigned char>(s[i]) == 0x81 && s[i + 1] == 0x40) {
+      i += 2;
+    } else {
+      break;
+    }
+  }
+  s.erase(0, i);
+}
+
+void JTrimRight(std::string& s) {
+  while (!s.empty()) {
+    const int n = static_cast<int>(s.size());
+    if (n >= 2 && s[n - 1] == 0x40 && static_cast<unsigned char>(s[n - 2]) == 0x81 &&
+        JIsTrailByte(s, n)) {
+      s.resize(s.size() - 2);
+    } else if (s[n - 1] == ' ' && !JIsTrailByte(s, n)) {
+      s.pop_back();
+    } else {
+      break;
+    }
+  }
+}
+
+std::string JTrim(std::string_view s) {
+  std::string out(s);
+  JTrimLeft(out);
+  JTrimRight(out);
+  return out;
+}
+
+int JCharCode(std::string_view s, int n) {
+  const std::size_t i = static_cast<std::size_t>(JByteIndex(s, n)) - 1;
+  if (i >= s.size()) return 0;
+  const auto lead = static_cast<unsigned char>(s[i]);
+  if (CharByteLength(s, i) == 2) return lead * 256 + static_cast<unsigned char>(s[i + 1]);
+  return lead;
+}
+
+std::string JCodeToStr(int code) {
+  if (code >= 256) return std::string{static_cast<char>(code / 256), static_cast<char>(code % 256)};
+  return std::string(1, static_cast<char>(code));
 }
 
 }  // namespace orvi

@@ -43,4 +43,40 @@ std::string AnsiUpperCase(std::string_view s);
 int AnsiCompareText(std::string_view a, std::string_view b);
 bool AnsiSameText(std::string_view a, std::string_view b);
 
+// ---- Character routines. Positions are 1-based; a character index counts characters, a byte
+// index counts bytes. A lead byte at the very end of a text is a character of its own.
+
+// The byte index of the n-th character: 1 for n <= 1; past the end, the byte just behind the
+// last character.
+int JByteIndex(std::string_view s, int n);
+// Whether byte i is a trail byte; raises "Illegal Index" when i < 1 or i > the length.
+bool JIsTrailByte(std::string_view s, int i);
+// The character index of the first occurrence of `sub` that starts at a character boundary, or 0
+// (also for an empty `sub`).
+int JPos(std::string_view sub, std::string_view s);
+// The number of characters.
+int JLength(std::string_view s);
+// The characters index .. index + count - 1, as far as s reaches. The walk appends a character
+// before it tests the count, so an index <= 1 always takes the first character, even for a
+// count <= 0.
+std::string JCopy(std::string_view s, int index, int count);
+// Inserts `sub` before the index-th character (index <= 0 counts as 1; beyond the last character
+// it appends).
+void JInsert(std::string_view sub, std::string& s, int index);
+// Deletes `count` characters from the index-th on (index <= 0 counts as 1; beyond the last
+// character or count <= 0 nothing changes).
+void JDelete(std::string& s, int index, int count);
+// Cuts the first token off `s`: the bytes before the first byte that is not a trail byte and is
+// one of `delimiters`; the token and that delimiter leave `s`. Without a delimiter the whole of
+// `s` is the token.
+void JSplitToken(std::string& s, std::string_view delimiters, std::string& token);
+// Remove ASCII spaces and full-width spaces (0x81 0x40) from the start, the end, or both.
+void JTrimLeft(std::string& s);
+void JTrimRight(std::string& s);
+std::string JTrim(std::string_view s);
+// The code of the n-th character: lead * 256 + trail, or the byte; 0 beyond the end.
+int JCharCode(std::string_view s, int n);
+// Two bytes (code div 256, code mod 256) for a code >= 256, else the one byte.
+std::string JCodeToStr(int code);
+
 }  // namespace orvi

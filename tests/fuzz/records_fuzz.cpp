@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/arraystring.h"
 #include "core/bigstreams.h"
 #include "core/errors.h"
+#include "core/folderdisks.h"
 #include "core/records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -17,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t plan = data[0];
   try {
     for (int step = 0; step < 64 && stream.GetPosition() < stream.GetSize(); ++step) {
-      switch ((plan + step * 7) % 9) {
+      switch ((plan + step * 7) % 11) {
         case 0:
           orvi::StreamReadStr(stream);
           break;

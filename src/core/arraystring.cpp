@@ -1,0 +1,28 @@
+#include "core/arraystring.h"
+
+#include "core/errors.h"
+#include "core/records.h"
+
+namespace orvi {
+
+std::int32_t ReadListCount(TStream& stream, std::int64_t minimumItemSize) {
+  const std::int32_t count = ReadStreamInt(stream);
+  const std::int64_t left = stream.GetSize() - stream.GetPosition();
+  if (count < 0 || static_cast<std::int64_t>(count) * minimumItemSize > left)
+    throw EOrviError(kDamagedData);
+  return count;
+}
+
+void TArrayString::SaveToStream(TStream& stream) const {
+  WriteStreamInt(stream, Count());
+  for (const std::string& item : Items) WriteStreamString(stream, item);
+}
+
+void TArrayString::LoadFromStream(TStream& stream) {
+  Items.clear();
+  const std::int32_t count = ReadListCount(stream, 4);
+  Items.reserve(static_cast<std::size_t>(count));
+  for (std::int32_t i = 0; i < count; ++i) Items.push_back(ReadStreamString(stream));
+}
+
+}  // namespace orvi
