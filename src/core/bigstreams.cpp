@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "core/jstrm.h"
 #include "core/records.h"
 #include "platform/files.h"
 
@@ -46,14 +45,11 @@ std::int64_t CopyBigToBig(TZuBigStream& target, TZuBigStream& source, std::int64
 
 std::string TZuBigFileStream::VolumeName(const std::string& fileName, int index) {
   if (index == 0) return fileName;
-  // The extension starts at the last '.' after the last folder separator; trail bytes are
-  // stepped over, so that the 0x5C of ソ is never taken for a separator.
-  std::size_t dot = std::string::npos;
-  for (std::size_t i = 0; i < fileName.size(); i += CharByteLength(fileName, i)) {
-    const char c = fileName[i];
-    if (c == '\\' || c == '/' || c == ':') dot = std::string::npos;
-    if (c == '.') dot = i;
-  }
+  // The extension starts at the last '.' after the last '/'. Host paths are UTF-8, where no byte
+  // of a multi-byte character is ever an ASCII '.' or '/'.
+  const std::size_t slash = fileName.rfind('/');
+  std::size_t dot = fileName.rfind('.');
+  if (dot != std::string::npos && slash != std::string::npos && dot < slash) dot = std::string::npos;
   char number[16];
   std::snprintf(number, sizeof number, ".%.3d", index);
   return fileName.substr(0, dot) + number;

@@ -38,7 +38,7 @@ class TZuBigStream {
 };
 
 // A logical file made of volume files of exactly 1 GiB each but the last: game.dat continues in
-// game.001, game.002 and so on.
+// game.001, game.002 and so on. The file name is a host path.
 class TZuBigFileStream : public TZuBigStream {
  public:
   static constexpr std::int64_t VolumeSize = 1073741824;

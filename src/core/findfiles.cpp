@@ -3,6 +3,7 @@
 #include "core/jstrm.h"
 #include "core/paths.h"
 #include "platform/dirlist.h"
+#include "platform/files.h"
 
 namespace orvi {
 namespace {
@@ -23,7 +24,7 @@ void FindFiles(const std::string& folder, const TFindFilesOptions& options,
                std::vector<std::string>& list) {
   if (options.ClearList) list.clear();
   const std::string base = AddBackSlash(folder);
-  const auto entries = platform::ListFolder(base);
+  const auto entries = platform::ListFolder(platform::HostPath(base));
   if (!entries) return;
   for (const platform::TDirEntry& e : *entries) {
     // Clearing read-only and hidden attributes has no counterpart on this system's disks.

@@ -29,7 +29,8 @@ struct TFindFilesOptions {
   bool ClearList = false;          // empty the list first
 };
 
-// Adds the full paths (folder + name) of the entries of `folder` that the options select.
+// Adds the full paths (folder + name, system text) of the entries of `folder` (system text, made
+// a host path at the platform edge) that the options select.
 // Attributes come from the disk: folder, read-only when the owner may not write, hidden for names
 // that begin with ".", and archive for every file.
 void FindFiles(const std::string& folder, const TFindFilesOptions& options,

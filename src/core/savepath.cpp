@@ -3,7 +3,7 @@
 #include "core/errors.h"
 #include "core/jstrm.h"
 #include "core/streams.h"
-#include "core/sysutils.h"
+#include "platform/charset.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 
@@ -57,16 +57,16 @@ std::string SafeFolderTitle(const std::string& title) {
 
 std::string GetSaveDataPath(const std::string& gamePath, const std::string& title,
                             const TSaveFolderCalls& calls) {
-  const std::string folder = ExtractFilePath(gamePath);
+  const std::size_t slash = gamePath.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : gamePath.substr(0, slash + 1);
   // The Program Files rule of Windows has no counterpart here: the probe alone decides.
   if (calls.CanCreateFilesIn(folder)) return folder + SaveDataFile;
 
   const std::optional<std::string> data = calls.UserDataFolder();
   if (!data) throw EOrviError(kCannotMakeDataFile);
   std::string dataFolder = *data;
-  if (!dataFolder.empty() && dataFolder.back() != '/' && dataFolder.back() != '\\')
-    dataFolder += '/';
-  dataFolder += SafeFolderTitle(title) + "/";
+  if (!dataFolder.empty() && dataFolder.back() != '/') dataFolder += '/';
+  dataFolder += platform::Cp932ToUtf8(SafeFolderTitle(title)) + "/";
   if (!platform::ForceDirectories(dataFolder) || !platform::DirectoryExists(dataFolder)) {
     throw EOrviError(kCannotMakeDataFile);
   }

@@ -15,11 +15,11 @@ constexpr const char* SaveDataFile = "save.dat";
 constexpr int CSIDL_APPDATA = 0x001A;
 constexpr int CSIDL_PROGRAM_FILES = 0x0026;
 
-// The folder of that kind; raises "データファイルを作成することができません" when the system has
-// none (Linux has no Program Files folder).
+// The folder of that kind, as a host path; raises "データファイルを作成することができません" when
+// the system has none (Linux has no Program Files folder).
 std::string GetSpecialFolder(int csidl);
 
-// The platform calls the save-folder rule makes; tests replace them.
+// The platform calls the save-folder rule makes (folders are host paths); tests replace them.
 struct TSaveFolderCalls {
   std::function<bool(const std::string& folder)> CanCreateFilesIn;
   std::function<std::optional<std::string>()> UserDataFolder;
@@ -30,7 +30,8 @@ struct TSaveFolderCalls {
 // byte never does), and "", "." and ".." become "_".
 std::string SafeFolderTitle(const std::string& title);
 
-// The path of "save.dat" for a game whose program (or any file of its folder) is `gamePath`.
+// The host path of "save.dat" for a game whose program (or any file of its folder) is the host
+// path `gamePath`; the title is system text.
 // When files can be made in that folder, "save.dat" there. Otherwise "save.dat" in the title's
 // folder under the application-data folder, created as needed; an older "save.dat" of the game
 // folder is copied there the first time (never over a save already there). Raises

@@ -133,7 +133,7 @@ void TMemoryStream::SaveToFile(const std::string& fileName) const {
   // Never half written: a temporary file beside it, flushed and renamed over it.
   std::string reason;
   if (!platform::AtomicWriteFile(fileName, m_data.data(), m_data.size(), &reason)) {
-    throw EOrviError("Cannot create file \"" + fileName + "\". " + reason);
+    throw EOrviError("Cannot create file \"" + platform::HostPathText(fileName) + "\". " + reason);
   }
 }
 
@@ -147,7 +147,7 @@ TFileStream::TFileStream(const std::string& fileName, std::uint16_t mode) : m_fi
   if (mode == fmCreate) {
     m_file = platform::TFile::Open(fileName, platform::TFileAccess::ReadWrite,
                                    platform::TFileDisposition::CreateAlways, &reason);
-    if (!m_file) throw EOrviError("Cannot create file \"" + fileName + "\". " + reason);
+    if (!m_file) throw EOrviError("Cannot create file \"" + platform::HostPathText(fileName) + "\". " + reason);
     return;
   }
   const platform::TFileAccess access = (mode & 3) == fmOpenWrite ? platform::TFileAccess::Write
@@ -156,7 +156,7 @@ TFileStream::TFileStream(const std::string& fileName, std::uint16_t mode) : m_fi
                                            : platform::TFileAccess::Read;
   m_file =
       platform::TFile::Open(fileName, access, platform::TFileDisposition::OpenExisting, &reason);
-  if (!m_file) throw EOrviError("Cannot open file \"" + fileName + "\". " + reason);
+  if (!m_file) throw EOrviError("Cannot open file \"" + platform::HostPathText(fileName) + "\". " + reason);
 }
 
 std::unique_ptr<TFileStream> TFileStream::CreateReadWrite(const std::string& fileName) {

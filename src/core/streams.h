@@ -80,6 +80,7 @@ class TMemoryStream : public TStream {
   void LoadFromStream(TStream& source);
   // Writes the whole contents to `target` at its position.
   void SaveToStream(TStream& target) const;
+  // File names are host paths.
   void LoadFromFile(const std::string& fileName);
   void SaveToFile(const std::string& fileName) const;
 
@@ -91,8 +92,8 @@ class TMemoryStream : public TStream {
 // The in-memory contents of an archive member and of several save records.
 class TZuMemoryStream : public TMemoryStream {};
 
-// A file on disk, opened with a file-open mode. Raises "Cannot open file "%s". %s" or "Cannot
-// create file "%s". %s" (name and the system's reason) when it cannot.
+// A file on disk (its name a host path), opened with a file-open mode. Raises "Cannot open file
+// "%s". %s" or "Cannot create file "%s". %s" (name and the system's reason) when it cannot.
 class TFileStream : public TStream {
  public:
   TFileStream(const std::string& fileName, std::uint16_t mode);

@@ -12,7 +12,7 @@
 namespace orvi::platform {
 
 std::optional<std::vector<TDirEntry>> ListFolder(std::string_view folder) {
-  std::string path = HostPath(folder);
+  std::string path(folder);
   if (path.empty()) path.assign(1, '.');
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
   if (!dir) return std::nullopt;
@@ -23,6 +23,7 @@ std::optional<std::vector<TDirEntry>> ListFolder(std::string_view folder) {
     if (name == "." || name == "..") continue;
     TDirEntry e;
     e.Name = Utf8ToCp932(name);
+    e.HostName = name;
     if (Cp932ToUtf8(e.Name) != name) continue;
     const std::string full = path + name;
     struct stat st;

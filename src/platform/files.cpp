@@ -29,6 +29,8 @@ std::string HostPath(std::string_view name) {
   return path;
 }
 
+std::string HostPathText(std::string_view path) { return Utf8ToCp932(path); }
+
 std::string LastErrorMessage() {
   return MessageOf(errno);
 }
@@ -48,7 +50,7 @@ std::unique_ptr<TFile> TFile::Open(std::string_view name, TFileAccess access,
       break;
   }
   if (disposition == TFileDisposition::CreateAlways) flags |= O_CREAT | O_TRUNC;
-  const std::string path = HostPath(name);
+  const std::string path(name);
   int fd;
   do {
     fd = ::open(path.c_str(), flags, 0644);
@@ -138,17 +140,17 @@ bool TFile::Flush() {
 
 bool FileExists(std::string_view name) {
   struct stat st;
-  return ::stat(HostPath(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return ::stat(std::string(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 std::optional<std::int64_t> FileSize(std::string_view name) {
   struct stat st;
-  if (::stat(HostPath(name).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+  if (::stat(std::string(name).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
   return st.st_size;
 }
 
 bool DeleteFile(std::string_view name) {
-  return ::unlink(HostPath(name).c_str()) == 0;
+  return ::unlink(std::string(name).c_str()) == 0;
 }
 
 namespace {
@@ -178,7 +180,7 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
 
 bool AtomicWriteFile(std::string_view name, const void* data, std::size_t size,
                      std::string* error) {
-  const std::string path = HostPath(name);
+  const std::string path(name);
   std::string temporary = path + ".XXXXXX";
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) {
@@ -207,11 +209,11 @@ bool AtomicWriteFile(std::string_view name, const void* data, std::size_t size,
 
 bool DirectoryExists(std::string_view name) {
   struct stat st;
-  return ::stat(HostPath(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::stat(std::string(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool ForceDirectories(std::string_view name) {
-  std::string path = HostPath(name);
+  std::string path(name);
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   for (std::size_t i = 1; i <= path.size(); ++i) {
     if (i != path.size() && path[i] != '/') continue;
@@ -223,7 +225,7 @@ bool ForceDirectories(std::string_view name) {
 }
 
 bool CanCreateFilesIn(std::string_view folder) {
-  std::string probe = HostPath(folder);
+  std::string probe(folder);
   if (!probe.empty() && probe.back() != '/') probe += '/';
   probe += ".orviplay-probe-XXXXXX";
   const int fd = ::mkstemp(probe.data());
@@ -234,7 +236,7 @@ bool CanCreateFilesIn(std::string_view folder) {
 }
 
 bool RenameFile(std::string_view from, std::string_view to) {
-  return ::rename(HostPath(from).c_str(), HostPath(to).c_str()) == 0;
+  return ::rename(std::string(from).c_str(), std::string(to).c_str()) == 0;
 }
 
 }  // namespace orvi::platform

@@ -1,7 +1,8 @@
 #pragma once
 
-// Files on disk. Names are the system's own text (CP932); they become host paths here: converted
-// to UTF-8, with "\" and "/" both taken as the folder separator.
+// Files on disk. Every name here is a host path: the file system's own bytes (UTF-8), used as
+// they are. System text (CP932) becomes a host path only through HostPath or the game-folder
+// resolver, and a folder the user gave is never round-tripped through CP932.
 
 #include <cstdint>
 #include <memory>
@@ -18,8 +19,10 @@ enum class TFileDisposition {
 };
 enum class TSeekFrom { Begin, Current, End };
 
-// The host path of a system file name.
+// The host path of a file name written in system text: converted to UTF-8, "\" taken as "/".
 std::string HostPath(std::string_view name);
+// A host path as system text, for messages: characters CP932 lacks become '?'.
+std::string HostPathText(std::string_view path);
 
 // An open file. Every operation reports failure by its result; `LastError` then holds the
 // system's message for it (CP932).

@@ -5,17 +5,13 @@
 
 #include <cstdlib>
 
-#include "platform/charset.h"
 
 namespace orvi::platform {
 namespace {
 
-// A host folder name as system text, when CP932 holds it exactly.
-std::optional<std::string> AsSystemText(const std::string& hostPath) {
-  if (hostPath.empty() || hostPath[0] != '/') return std::nullopt;
-  std::string text = Utf8ToCp932(hostPath);
-  if (Cp932ToUtf8(text) != hostPath) return std::nullopt;
-  return text;
+std::optional<std::string> Absolute(const std::string& path) {
+  if (path.empty() || path[0] != '/') return std::nullopt;
+  return path;
 }
 
 bool IsPrivateFolderOfOurs(const std::string& path) {
@@ -28,17 +24,17 @@ bool IsPrivateFolderOfOurs(const std::string& path) {
 
 std::optional<std::string> UserDataFolder() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') {
-    return AsSystemText(xdg);
+    return Absolute(xdg);
   }
   const char* home = std::getenv("HOME");
   if (home == nullptr || home[0] != '/') return std::nullopt;
-  return AsSystemText(std::string(home) + "/.local/share");
+  return Absolute(std::string(home) + "/.local/share");
 }
 
 std::optional<std::string> UserRuntimeFolder() {
   if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg != nullptr && xdg[0] == '/') {
     struct stat st;
-    if (::stat(xdg, &st) == 0 && S_ISDIR(st.st_mode)) return AsSystemText(xdg);
+    if (::stat(xdg, &st) == 0 && S_ISDIR(st.st_mode)) return Absolute(xdg);
   }
   const char* tmp = std::getenv("TMPDIR");
   std::string base = (tmp != nullptr && tmp[0] == '/') ? tmp : "/tmp";
@@ -46,7 +42,7 @@ std::optional<std::string> UserRuntimeFolder() {
   ::mkdir(folder.c_str(), 0700);
   // Someone else's folder, or a link planted there, is never used.
   if (!IsPrivateFolderOfOurs(folder)) return std::nullopt;
-  return AsSystemText(folder);
+  return Absolute(folder);
 }
 
 }  // namespace orvi::platform

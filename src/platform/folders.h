@@ -1,7 +1,6 @@
 #pragma once
 
-// The user's folders, as the system's text (CP932). A folder whose name CP932 cannot hold is
-// reported as missing rather than handed on mangled.
+// The user's folders, as host paths (UTF-8).
 
 #include <optional>
 #include <string>

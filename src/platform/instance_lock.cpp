@@ -40,7 +40,7 @@ std::string LockFileName(std::string_view name) {
 std::unique_ptr<TInstanceLock> TInstanceLock::Acquire(std::string_view name) {
   const std::optional<std::string> folder = UserRuntimeFolder();
   if (!folder) return nullptr;
-  const std::string path = HostPath(*folder) + "/" + LockFileName(name);
+  const std::string path = *folder + "/" + LockFileName(name);
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return nullptr;
   int r;

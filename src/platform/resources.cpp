@@ -45,7 +45,7 @@ std::unique_ptr<TPeFileModule> TPeFileModule::Open(std::string_view fileName, st
     if (error != nullptr) *error = message;
     return nullptr;
   };
-  const int fd = ::open(HostPath(fileName).c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(std::string(fileName).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(LastErrorMessage());
   struct stat st;
   if (fstat(fd, &st) != 0) {

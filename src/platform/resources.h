@@ -44,7 +44,7 @@ TEmbeddedResources& ProgramModule();
 // A Windows executable file, mapped read-only.
 class TPeFileModule : public TResourceModule {
  public:
-  // Opens the file; null when it cannot be read or is no PE image, with the reason (CP932) in
+  // Opens the file (a host path); null when it cannot be read or is no PE image, with the reason (CP932) in
   // `error` when given.
   static std::unique_ptr<TPeFileModule> Open(std::string_view fileName,
                                              std::string* error = nullptr);

@@ -43,12 +43,12 @@ TEST(BigFileStream, VolumeNames) {
     std::string expected;
   };
   const Case cases[] = {
-      {"c:\\g\\game.dat", 12, "c:\\g\\game.012"},
-      {"c:\\g\\game.dat", 0, "c:\\g\\game.dat"},
-      {"/games/x/game.dat", 1, "/games/x/game.001"},
+      {"/games/x/game.dat", 12, "/games/x/game.012"},
+      {"/games/x/game.dat", 0, "/games/x/game.dat"},
       {"game", 2, "game.002"},
-      {"data.v\\file", 3, "data.v\\file.003"},
-      {"a.bソ", 1, "a.001"},  // ソ ends in 0x5C, which is no separator
+      {"data.v/file", 3, "data.v/file.003"},
+      // Host paths are UTF-8: the 0x81 inside \u0101 is no lead byte that could hide a '.'.
+      {reinterpret_cast<const char*>(u8"/g/\u0101.dat"), 1, reinterpret_cast<const char*>(u8"/g/\u0101.001")},
       {"game.dat", 1234, "game.1234"},
   };
   for (const Case& c : cases) {

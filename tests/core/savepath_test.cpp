@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "platform/charset.h"
 #include "platform/files.h"
 #include "support/error_of.h"
 #include "support/temp_dir.h"
@@ -66,8 +67,8 @@ TEST(UtilSaveFolder, TitlesStayInsideTheDataFolder) {
     EXPECT_EQ(orvi::SafeFolderTitle(c.title), c.folder);
     const std::string path =
         orvi::GetSaveDataPath(dir.File("game.exe"), c.title, Calls(false, data));
-    EXPECT_EQ(path, data + "/" + c.folder + "/save.dat");
-    const fs::path host = orvi::platform::HostPath(path);
+    EXPECT_EQ(path, data + "/" + orvi::platform::Cp932ToUtf8(c.folder) + "/save.dat");
+    const fs::path host = path;
     EXPECT_EQ(fs::weakly_canonical(host).parent_path().parent_path(), fs::weakly_canonical(data));
   }
 }
