@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "platform/charset.h"
 
@@ -29,7 +30,9 @@ std::string HostPath(std::string_view name) {
   return path;
 }
 
-std::string HostPathText(std::string_view path) { return Utf8ToCp932(path); }
+std::string HostPathText(std::string_view path) {
+  return Utf8ToCp932(path);
+}
 
 std::string LastErrorMessage() {
   return MessageOf(errno);
@@ -205,6 +208,25 @@ bool AtomicWriteFile(std::string_view name, const void* data, std::size_t size,
     ::close(dir);
   }
   return true;
+}
+
+bool SameFile(std::string_view a, std::string_view b) {
+  struct stat sa, sb;
+  return ::stat(std::string(a).c_str(), &sa) == 0 && ::stat(std::string(b).c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::optional<std::int32_t> FileAgeDos(std::string_view name) {
+  struct stat st;
+  if (::stat(std::string(name).c_str(), &st) != 0) return std::nullopt;
+  const time_t even = (st.st_mtime + 1) & ~static_cast<time_t>(1);
+  struct tm t;
+  if (::localtime_r(&even, &t) == nullptr || t.tm_year < 80) return 0;
+  const std::uint32_t date =
+      static_cast<std::uint32_t>(((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
+  const std::uint32_t time =
+      static_cast<std::uint32_t>((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
+  return static_cast<std::int32_t>(date << 16 | time);
 }
 
 bool DirectoryExists(std::string_view name) {

@@ -75,6 +75,13 @@ std::string LastErrorMessage();
 bool AtomicWriteFile(std::string_view name, const void* data, std::size_t size,
                      std::string* error = nullptr);
 
+// Whether two host paths name the same file on disk (the same device and inode).
+bool SameFile(std::string_view a, std::string_view b);
+// The file's last-change time as a DOS date and time (date in the high 16 bits), in local time,
+// odd seconds rounded up to the next even one as zip archives record them; nothing when the file
+// cannot be read.
+std::optional<std::int32_t> FileAgeDos(std::string_view name);
+
 bool DirectoryExists(std::string_view name);
 // Creates a folder and every missing parent (private to the user: 0700). True when the folder
 // exists afterwards.

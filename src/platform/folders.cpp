@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
-
+#include <random>
 
 namespace orvi::platform {
 namespace {
@@ -43,6 +43,17 @@ std::optional<std::string> UserRuntimeFolder() {
   // Someone else's folder, or a link planted there, is never used.
   if (!IsPrivateFolderOfOurs(folder)) return std::nullopt;
   return Absolute(folder);
+}
+
+std::string ProgramFile() {
+  char buffer[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+std::int32_t RandomSeed() {
+  static std::mt19937 generator{std::random_device{}()};
+  return static_cast<std::int32_t>(generator() % 2147483647u);
 }
 
 }  // namespace orvi::platform

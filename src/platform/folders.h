@@ -2,6 +2,7 @@
 
 // The user's folders, as host paths (UTF-8).
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -13,5 +14,11 @@ std::optional<std::string> UserDataFolder();
 // A folder private to the user for lock files: $XDG_RUNTIME_DIR, or a 0700 folder of ours under
 // the temporary folder that the user owns. Nothing when neither can be had safely.
 std::optional<std::string> UserRuntimeFolder();
+
+// The host path of the running program's own file.
+std::string ProgramFile();
+
+// A seed from the system's random source, in 0..2147483646.
+std::int32_t RandomSeed();
 
 }  // namespace orvi::platform
