@@ -147,7 +147,9 @@ TFileStream::TFileStream(const std::string& fileName, std::uint16_t mode) : m_fi
   if (mode == fmCreate) {
     m_file = platform::TFile::Open(fileName, platform::TFileAccess::ReadWrite,
                                    platform::TFileDisposition::CreateAlways, &reason);
-    if (!m_file) throw EOrviError("Cannot create file \"" + platform::HostPathText(fileName) + "\". " + reason);
+    if (!m_file)
+      throw EOrviError("Cannot create file \"" + platform::HostPathText(fileName) + "\". " +
+                       reason);
     return;
   }
   const platform::TFileAccess access = (mode & 3) == fmOpenWrite ? platform::TFileAccess::Write
@@ -156,11 +158,17 @@ TFileStream::TFileStream(const std::string& fileName, std::uint16_t mode) : m_fi
                                            : platform::TFileAccess::Read;
   m_file =
       platform::TFile::Open(fileName, access, platform::TFileDisposition::OpenExisting, &reason);
-  if (!m_file) throw EOrviError("Cannot open file \"" + platform::HostPathText(fileName) + "\". " + reason);
+  if (!m_file)
+    throw EOrviError("Cannot open file \"" + platform::HostPathText(fileName) + "\". " + reason);
 }
 
 std::unique_ptr<TFileStream> TFileStream::CreateReadWrite(const std::string& fileName) {
   return std::make_unique<TFileStream>(fileName, fmCreate);
+}
+
+std::unique_ptr<TFileStream> TFileStream::FromFile(const std::string& fileName,
+                                                   std::unique_ptr<platform::TFile> file) {
+  return std::unique_ptr<TFileStream>(new TFileStream(fileName, std::move(file)));
 }
 
 TFileStream::~TFileStream() = default;

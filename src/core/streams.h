@@ -99,6 +99,9 @@ class TFileStream : public TStream {
   TFileStream(const std::string& fileName, std::uint16_t mode);
   // Opens for read-write and creates or empties the file (the volumes of big files are made so).
   static std::unique_ptr<TFileStream> CreateReadWrite(const std::string& fileName);
+  // A stream over a file the platform has opened already.
+  static std::unique_ptr<TFileStream> FromFile(const std::string& fileName,
+                                               std::unique_ptr<platform::TFile> file);
   ~TFileStream() override;
 
   std::int64_t Read(void* buffer, std::int64_t count) override;

@@ -20,11 +20,6 @@ constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"Shif
 // ? and the line breaks) lies below 0x40, so none of them can ever be read as a trail byte.
 constexpr bool IsTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFC; }
 
-// Whether the character at i is the single-byte character c.
-bool IsSingle(std::string_view s, std::size_t i, char c) {
-  return s[i] == c && CharByteLength(s, i) == 1;
-}
-
 void AppendReference(std::string& out, unsigned char b) {
   out += "&#";
   out += std::to_string(b);

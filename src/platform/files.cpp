@@ -72,6 +72,19 @@ std::unique_ptr<TFile> TFile::Open(std::string_view name, TFileAccess access,
   return std::unique_ptr<TFile>(new TFile(fd));
 }
 
+std::unique_ptr<TFile> TFile::OpenNew(std::string_view name, std::string* error) {
+  const std::string path(name);
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (error != nullptr) *error = MessageOf(errno);
+    return nullptr;
+  }
+  return std::unique_ptr<TFile>(new TFile(fd));
+}
+
 TFile::~TFile() {
   ::close(m_fd);
 }

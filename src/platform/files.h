@@ -31,6 +31,9 @@ class TFile {
   // Opens `name`; null on failure, with the system's message in `error` when it is given.
   static std::unique_ptr<TFile> Open(std::string_view name, TFileAccess access,
                                      TFileDisposition disposition, std::string* error = nullptr);
+  // Creates a new file for writing (0600) with O_EXCL | O_NOFOLLOW: fails when anything, a link
+  // included, is at that name.
+  static std::unique_ptr<TFile> OpenNew(std::string_view name, std::string* error = nullptr);
   ~TFile();
   TFile(const TFile&) = delete;
   TFile& operator=(const TFile&) = delete;
