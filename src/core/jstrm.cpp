@@ -22,6 +22,29 @@ std::string AnsiLowerCase(std::string_view s) {
   return MapCase<LowerAsciiByte>(s);
 }
 
+std::string ScriptLowerCase(std::string_view s) {
+  std::string out(s);
+  for (std::size_t i = 0; i < out.size();) {
+    const std::size_t n = CharByteLength(out, i);
+    const auto b = static_cast<unsigned char>(out[i]);
+    if (n == 1) {
+      out[i] = static_cast<char>(LowerAsciiByte(b));
+    } else {
+      const auto t = static_cast<unsigned char>(out[i + 1]);
+      unsigned lower = t;
+      if (b == 0x82 && t >= 0x60 && t <= 0x79) lower = t + 0x21;  // full-width A..Z
+      if (b == 0x83 && t >= 0x9F && t <= 0xB6) lower = t + 0x20;  // Greek capitals
+      if (b == 0x84 && t >= 0x40 && t <= 0x60) {                  // Cyrillic capitals
+        lower = 0x70 + (t - 0x40);
+        if (lower >= 0x7F) ++lower;  // the small letters skip the trail byte 0x7F
+      }
+      out[i + 1] = static_cast<char>(lower);
+    }
+    i += n;
+  }
+  return out;
+}
+
 std::string AnsiUpperCase(std::string_view s) {
   return MapCase<UpperAsciiByte>(s);
 }

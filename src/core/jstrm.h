@@ -38,6 +38,11 @@ constexpr unsigned char UpperAsciiByte(unsigned char b) {
 std::string AnsiLowerCase(std::string_view s);
 std::string AnsiUpperCase(std::string_view s);
 
+// The lower case that script functions compare text by: besides ASCII, the full-width Latin,
+// Greek and Cyrillic capitals of the double-byte set become their small letters (as the system's
+// text functions fold them); kana and every other double-byte character stay as they are.
+std::string ScriptLowerCase(std::string_view s);
+
 // Case-insensitive comparison of two texts under the mapping above: negative, zero or positive as
 // `a` sorts before, equal to or after `b`, comparing the lowered bytes as unsigned values.
 int AnsiCompareText(std::string_view a, std::string_view b);

@@ -18,7 +18,9 @@ constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"Shif
 
 // A byte that may follow a lead byte in written text. Every delimiter of the format (" & / < = >
 // ? and the line breaks) lies below 0x40, so none of them can ever be read as a trail byte.
-constexpr bool IsTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFC; }
+constexpr bool IsTrailByte(unsigned char b) {
+  return b >= 0x40 && b <= 0xFC;
+}
 
 void AppendReference(std::string& out, unsigned char b) {
   out += "&#";
@@ -42,7 +44,9 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
   return out;
 }
 
-bool IsTrimmed(unsigned char b) { return b <= 0x20; }
+bool IsTrimmed(unsigned char b) {
+  return b <= 0x20;
+}
 
 // A name without spaces and control bytes at either end (whole single-byte characters only: a
 // trail byte is never cut off its lead byte). A tag name also loses leading "?"s: written back,
@@ -223,7 +227,9 @@ void WriteXmlLine(TStream& stream, std::string_view text) {
 
 // ---- The tokenizer.
 
-TZuXmlTag::TZuXmlTag(std::string data) : Data(std::move(data)) { Parse(); }
+TZuXmlTag::TZuXmlTag(std::string data) : Data(std::move(data)) {
+  Parse();
+}
 
 void TZuXmlTag::Parse() {
   const std::string_view d = Data;
@@ -369,9 +375,13 @@ void TZuXmlTags::Parse(std::string_view text) {
 
 TZuXmlElement::TZuXmlElement(TZuXml* document) : m_document(document) {}
 
-TZuXmlElement::~TZuXmlElement() { Clear(); }
+TZuXmlElement::~TZuXmlElement() {
+  Clear();
+}
 
-TZuXml::TZuXml() : TZuXmlElement(nullptr) { m_document = this; }
+TZuXml::TZuXml() : TZuXmlElement(nullptr) {
+  m_document = this;
+}
 
 bool TZuXmlElement::IsDocument() const {
   return m_document == static_cast<const TZuXmlElement*>(this);
@@ -502,7 +512,9 @@ int TZuXmlElement::Depth() const {
   return depth;
 }
 
-bool TZuXmlElement::NameIs(std::string_view name) const { return AnsiSameText(Name, name); }
+bool TZuXmlElement::NameIs(std::string_view name) const {
+  return AnsiSameText(Name, name);
+}
 
 void TZuXmlElement::SaveToStream(TStream& stream) const {
   if (IsDocument()) WriteXmlLine(stream, kDeclaration);
@@ -516,8 +528,7 @@ void TZuXmlElement::SaveToStream(TStream& stream) const {
   std::vector<TFrame> open;
   std::string line;
   // Writes the element's opening line, or the whole of it; true when its children follow.
-  auto writeStart = [&](const TZuXmlElement& e, std::size_t indent,
-                        const TZuXmlElement* parent) {
+  auto writeStart = [&](const TZuXmlElement& e, std::size_t indent, const TZuXmlElement* parent) {
     if (IsEmptyElement(e)) return false;
     line.assign(indent, ' ');
     line += '<';
@@ -582,7 +593,9 @@ void TZuXmlElement::LoadFromStream(TStream& stream) {
 
   TZuXmlTags tags;
   if (OnProgress) {
-    tags.OnProgress = [this](TZuXmlTags&, int index, int total) { OnProgress(*this, index, total); };
+    tags.OnProgress = [this](TZuXmlTags&, int index, int total) {
+      OnProgress(*this, index, total);
+    };
   }
   tags.Parse(text);
 

@@ -46,8 +46,9 @@ std::string XmlEncode(std::string_view text);
 std::string XmlDecode(std::string_view text);
 
 // The integer a text spells: optional leading spaces, an optional sign, then decimal digits, or
-// hexadecimal digits after "$", "x", "X", "0x" or "0X" (up to 8 of value, taken as 32 bits, so
-// "$FFFFFFFF" is -1). Nothing may follow. Decimal values outside int32 are refused.
+// hexadecimal digits after "$", "x", "X", "0x" or "0X" (at most 32 bits of value, taken as
+// two's complement, so "$FFFFFFFF" is -1). Nothing may follow. Decimal values outside int32 are
+// refused.
 bool XmlTryStrToInt(std::string_view text, std::int32_t& value);
 std::int32_t XmlStrToIntDef(std::string_view text, std::int32_t fallback);
 
@@ -150,8 +151,8 @@ class TZuXmlElement {
 
   // Append an attribute (names are not checked for repeats) and return its index.
   int AddAttr(std::string_view name, std::string_view value);
-  int AddAttrInt(std::string_view name, std::int32_t value);    // decimal
-  int AddAttrBool(std::string_view name, bool value);           // "1" or "0"
+  int AddAttrInt(std::string_view name, std::int32_t value);  // decimal
+  int AddAttrBool(std::string_view name, bool value);         // "1" or "0"
 
   // The first attribute of that name (case-insensitive): its value; its value as an integer
   // (the fallback when it is no integer); true exactly when it is "1". The fallback without one.

@@ -32,7 +32,8 @@ const std::string kDecl = "<?xml version=\"1.0\" encoding=\"Shift_JIS\" ?>\r\n";
 std::string Written(const TZuXmlElement& e) {
   TMemoryStream s;
   e.SaveToStream(s);
-  return std::string(reinterpret_cast<const char*>(s.Memory()), static_cast<std::size_t>(s.GetSize()));
+  return std::string(reinterpret_cast<const char*>(s.Memory()),
+                     static_cast<std::size_t>(s.GetSize()));
 }
 
 void Read(TZuXmlElement& e, const std::string& bytes) {
@@ -94,10 +95,10 @@ TEST(XmlEncode, EscapesAndRoundTrips) {
       {std::string("a\0b", 3), std::string("a\0b", 3)},  // 0 is copied
       {"ソ表能", "ソ表能"},                              // trail bytes 0x5C are no backslash here
       {"ァポ＝ｱ\x7f\xff", "ァポ＝ｱ\x7f\xff"},
-      {"a\x81", "a&#129;"},                 // a lead byte at the end would swallow the quote
-      {"\x81\"", "&#129;&quot;"},           // so would one before a quote
-      {"\xfc\t", "&#252;&#9;"},             // or before a control byte
-      {"\x81\x81\x81", "\x81\x81&#129;"},   // 0x81 is a trail byte first, then a lone lead
+      {"a\x81", "a&#129;"},                // a lead byte at the end would swallow the quote
+      {"\x81\"", "&#129;&quot;"},          // so would one before a quote
+      {"\xfc\t", "&#252;&#9;"},            // or before a control byte
+      {"\x81\x81\x81", "\x81\x81&#129;"},  // 0x81 is a trail byte first, then a lone lead
       {"&amp;", "&amp;amp;"},
   };
   for (const Case& c : cases) {
@@ -112,16 +113,16 @@ TEST(XmlDecode, ReferencesThenEntities) {
     std::string encoded, text;
   };
   const Case cases[] = {
-      {"&amp;lt;", "&lt;"},              // one level only
-      {"&#33440;", "\x82\xa0"},          // a Shift-JIS code, not U+82A0
+      {"&amp;lt;", "&lt;"},      // one level only
+      {"&#33440;", "\x82\xa0"},  // a Shift-JIS code, not U+82A0
       {"&#256;", std::string("\x01\0", 2)},
       {"&#65;&#x42;&#$43;&#X44;&#0x45;&# 70;", "ABCDEF"},
       {"&#0;&#65536;&#-1;&#65 ;&#;&#65", "&#0;&#65536;&#-1;&#65 ;&#;&#65"},
-      {"&#&#65;", "&#A"},                // an unreadable "&#" is kept and the scan goes on
-      {"&#38;lt;", "<"},                 // references come first
+      {"&#&#65;", "&#A"},  // an unreadable "&#" is kept and the scan goes on
+      {"&#38;lt;", "<"},   // references come first
       {"&lt;&gt;&quot;&amp;", "<>\"&"},
       {"&GT;&Amp;&apos;", "&GT;&Amp;&apos;"},
-      {"\x81&#65;", "\x81&#65;"},        // "&" is the trail byte here
+      {"\x81&#65;", "\x81&#65;"},  // "&" is the trail byte here
       {"ソ&#33440;&#9;", "ソ\x82\xa0\t"},
   };
   for (const Case& c : cases) {
@@ -137,17 +138,17 @@ TEST(XmlStrToInt, PlatformForms) {
     std::int32_t value;
   };
   const Case cases[] = {
-      {"123", true, 123},          {"-5", true, -5},
-      {"+7", true, 7},             {"  42", true, 42},
-      {"42 ", false, 0},           {"$1F", true, 31},
-      {"x1f", true, 31},           {"0X10", true, 16},
-      {"-$10", true, -16},         {"$FFFFFFFF", true, -1},
-      {"$100000000", false, 0},    {"2147483647", true, 2147483647},
-      {"2147483648", false, 0},    {"-2147483648", true, -2147483647 - 1},
-      {"", false, 0},              {"-", false, 0},
-      {"$", false, 0},             {"1.0", false, 0},
-      {"１", false, 0},            {"000000000000000000001", true, 1},
-      {"0x", false, 0},            {"12a", false, 0},
+      {"123", true, 123},       {"-5", true, -5},
+      {"+7", true, 7},          {"  42", true, 42},
+      {"42 ", false, 0},        {"$1F", true, 31},
+      {"x1f", true, 31},        {"0X10", true, 16},
+      {"-$10", true, -16},      {"$FFFFFFFF", true, -1},
+      {"$100000000", false, 0}, {"2147483647", true, 2147483647},
+      {"2147483648", false, 0}, {"-2147483648", true, -2147483647 - 1},
+      {"", false, 0},           {"-", false, 0},
+      {"$", false, 0},          {"1.0", false, 0},
+      {"１", false, 0},         {"000000000000000000001", true, 1},
+      {"0x", false, 0},         {"12a", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -178,7 +179,7 @@ TEST(XmlTags, SplitsLinesIntoTokens) {
   };
   const Case cases[] = {
       {"<a>x</a>", "1(<a>)2(x)1(</a>)2()"},
-      {"lead<a>", "1(<a>)2()"},               // bytes before the first "<" are no token
+      {"lead<a>", "1(<a>)2()"},  // bytes before the first "<" are no token
       {"<a>\r\nx<b>y", "1(<a>)2()1(<b>)2(y)"},
       {"<a\r\nb>c", ""},                       // a tag must end on its line
       {"<a b=\">\">t", "1(<a b=\">\">)2(t)"},  // ">" inside quotes
@@ -186,7 +187,7 @@ TEST(XmlTags, SplitsLinesIntoTokens) {
       {"<a><b>", "1(<a>)1(<b>)2()"},
       {"<a><", "1(<a>)"},
       {"x>y<a>", "1(<a>)2()"},
-      {"\x81<a>", ""},                         // 0x81 0x3C is one character: no "<"
+      {"\x81<a>", ""},  // 0x81 0x3C is one character: no "<"
       {"<a>ソ<b>", "1(<a>)2(ソ)1(<b>)2()"},
       {"<a x=\"\x83\">\"><b>", "1(<a x=\"\x83\">\">)1(<b>)2()"},  // the quote is 0x83's trail
       {"", ""},
@@ -199,8 +200,8 @@ TEST(XmlTags, SplitsLinesIntoTokens) {
 }
 
 std::string TagParts(const TZuXmlTag& tag) {
-  std::string out = std::to_string(static_cast<int>(tag.Kind())) + (tag.Closes() ? "/" : "") +
-                    "|" + tag.Name + "|";
+  std::string out = std::to_string(static_cast<int>(tag.Kind())) + (tag.Closes() ? "/" : "") + "|" +
+                    tag.Name + "|";
   for (const auto& a : tag.Attributes) out += a.Name + "=" + a.Value + ";";
   return out;
 }
@@ -219,17 +220,17 @@ TEST(XmlTag, NamesAttributesAndClosing) {
       {"<ソ 表=\"能\">", "1|ソ|表=能;"},
       {"<a b=\"x/\">", "1|a|b=x/;"},
       {"<a b=\"&amp;\">", "1|a|b=&amp;;"},  // raw until the element decodes it
-      {"<?xml version=\"1.0\" encoding=\"Shift_JIS\" ?>",
-       "0|?xml|version=1.0;encoding=Shift_JIS;"},
+      {"<?xml version=\"1.0\" encoding=\"Shift_JIS\" ?>", "0|?xml|version=1.0;encoding=Shift_JIS;"},
       {"<a b=>", "1|a|b=;"},
       {"<a b= c=\"2\">", "1|a|b=2;"},
       {"<a  b c\t= \"1\">", "1|a|b c=1;"},
       {"< b=\"1\">", "1||b=1;"},
       {"<a\tb>", "1|a\tb|"},
       {"<\tz\t/>", "1/|z|"},
-      {"<a\x81/>", "1|a\x81/|"},  // the "/" is a trail byte: not an empty-element tag
+      {"<a\x81/>", "1|a\x81/|"},      // the "/" is a trail byte: not an empty-element tag
+      {"<a\x81\t\t>", "1|a\x81\t|"},  // trimming keeps a trail byte with its lead
       {"<\t?x y=\"1\">", "1|x|y=1;"},
-      {"<a\"b\">", "1|a|"},        // a quote ends the name
+      {"<a\"b\">", "1|a|"},  // a quote ends the name
       {"<a x\"y\" b=\"2\">", "1|a|b=2;"},
       {"abc", "2||"},
   };
@@ -470,8 +471,8 @@ TEST(XmlElement, Progress) {
   calls.clear();
   Read(xml, bytes);
   EXPECT_EQ(calls, (std::vector<std::string>{"0/5", "1/5", "2/5", "3/5", "4/5", "5/5", "5/5",
-                                             "1/11", "2/11", "3/11", "4/11", "5/11", "6/11",
-                                             "7/11", "8/11", "9/11", "10/11"}));
+                                             "1/11", "2/11", "3/11", "4/11", "5/11", "6/11", "7/11",
+                                             "8/11", "9/11", "10/11"}));
 }
 
 // ---- Round trips.
@@ -483,12 +484,13 @@ std::string Pick(std::mt19937& rng, const std::vector<std::string>& pool, int ma
   return s;
 }
 
-const std::vector<std::string> kNamePieces = {"a", "A", "ソ", "表", "能", "ア", "ァ", "ポ", "ｱ",
-                                             "十", "b"};
+const std::vector<std::string> kNamePieces = {"a",  "A",  "ソ", "表", "能", "ア",
+                                              "ァ", "ポ", "ｱ",  "十", "b"};
 const std::vector<std::string> kValuePieces = {
-    "&", "<", ">", "\"", "\t", "'", "ソ", "表", "能", "ア", "ァ", "ポ", "＝", "ｱ", "a", " ",
-    "\r", "\n", "&amp;", "&#9;", "&#33440;", "\x81", "\x01", std::string(1, '\0'), "/", "=",
-    "?", "\\", "]]>", "\xfc"};
+    "&",  "<",  ">",     "\"",   "\t",       "'",    "ソ",   "表",
+    "能", "ア", "ァ",    "ポ",   "＝",       "ｱ",    "a",    " ",
+    "\r", "\n", "&amp;", "&#9;", "&#33440;", "\x81", "\x01", std::string(1, '\0'),
+    "/",  "=",  "?",     "\\",   "]]>",      "\xfc"};
 
 void Grow(std::mt19937& rng, TZuXmlElement& e, int depth) {
   const int attrs = static_cast<int>(rng() % 3);
@@ -539,11 +541,11 @@ std::string RunCommand(const std::string& command, int& status) {
 
 // Values that XML 1.0 can hold: no control bytes but tab, CR and LF, no lone lead bytes.
 const std::vector<std::string> kXmlValuePieces = {
-    "&", "<", ">", "\"", "\t", "'", "ソ", "表", "能", "ア", "ァ", "ポ", "＝", "ｱ", "a", " ",
-    "\r", "\n", "&amp;", "&#9;", "]]>", "\\", "ー", "　", "漢"};
+    "&", "<", ">", "\"", "\t", "'",     "ソ",   "表",  "能", "ア", "ァ", "ポ", "＝",
+    "ｱ", "a", " ", "\r", "\n", "&amp;", "&#9;", "]]>", "\\", "ー", "　", "漢"};
 // Names that are XML names: they start with a letter or a Japanese character.
-const std::vector<std::string> kXmlNameStarts = {"a", "B", "ソ", "表", "能", "ア", "ァ", "ポ",
-                                                "ｱ", "十", "漢"};
+const std::vector<std::string> kXmlNameStarts = {"a",  "B",  "ソ", "表", "能", "ア",
+                                                 "ァ", "ポ", "ｱ",  "十", "漢"};
 const std::vector<std::string> kXmlNamePieces = {"a", "ソ", "ー", "1", "-", "_", "表", "ポ"};
 
 struct TExpected {
@@ -566,8 +568,8 @@ void GrowXml(std::mt19937& rng, TZuXmlElement& e, int depth, TExpected& expected
     expected.leafTexts.push_back(e.Text);
   }
   for (int i = 0; i < children; ++i) {
-    GrowXml(rng, e.AddChild(Pick(rng, kXmlNameStarts, 1) + Pick(rng, kXmlNamePieces, 2)),
-            depth + 1, expected);
+    GrowXml(rng, e.AddChild(Pick(rng, kXmlNameStarts, 1) + Pick(rng, kXmlNamePieces, 2)), depth + 1,
+            expected);
   }
 }
 
