@@ -111,7 +111,15 @@ THashCollectionItem* THashCollection::Find(std::string_view name) const {
   return index < 0 ? nullptr : m_items[static_cast<std::size_t>(index)].get();
 }
 
+bool THashCollection::NamesEqual(std::string_view a, std::string_view b) {
+  return AnsiSameText(a, b);
+}
+
 void THashCollection::Delete(int index) {
+  Extract(index);
+}
+
+std::unique_ptr<THashCollectionItem> THashCollection::Extract(int index) {
   if (index < 0 || index >= Count()) RaiseListIndexError(index);
   const auto at = m_items.begin() + index;
   for (auto later = at + 1; later != m_items.end(); ++later) --(*later)->CachedIndex;
@@ -119,8 +127,9 @@ void THashCollection::Delete(int index) {
   item->UnlinkHash();
   m_items.erase(at);
   item->m_collection = nullptr;
-  // The item dies here, when the collection is consistent again, so that its destructor may look
-  // the collection up.
+  // The caller frees the item (Delete does at once), when the collection is consistent again, so
+  // that its destructor may look the collection up.
+  return item;
 }
 
 void THashCollection::Remove(THashCollectionItem& item) {

@@ -94,8 +94,20 @@ class THashCollection {
   // The item found under `name`, or null.
   THashCollectionItem* Find(std::string_view name) const;
 
+  // Calls `visit` for every item whose name equals `name` under the collection's comparison, in
+  // chain order (the item named most recently first); stops when `visit` returns false.
+  template <class Visit>
+  void ForEachNamed(std::string_view name, Visit visit) const {
+    for (THashCollectionItem* item = Buckets[HashName(name)]; item != nullptr;
+         item = item->NextInChain) {
+      if (NamesEqual(item->m_name, name) && !visit(*item)) return;
+    }
+  }
+
   // Frees the item at `index`; every later item moves down by one.
   void Delete(int index);
+  // Takes the item at `index` out of the collection (later items move down) and hands it over.
+  std::unique_ptr<THashCollectionItem> Extract(int index);
   // Frees `item`, which must belong to this collection.
   void Remove(THashCollectionItem& item);
   // Frees every item.
@@ -103,6 +115,7 @@ class THashCollection {
 
  private:
   friend class THashCollectionItem;
+  static bool NamesEqual(std::string_view a, std::string_view b);
 
   TItemClass m_itemClass;
   std::vector<std::unique_ptr<THashCollectionItem>> m_items;

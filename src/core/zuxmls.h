@@ -104,7 +104,7 @@ class TZuXmlTags {
 
   // Replaces the tokens with those of `text`. The text is split into lines at CR, LF or CR LF.
   // On each line a "<" outside a tag starts a tag, which a ">" outside double quotes ends; the
-  // text after a tag runs to the next "<" or the end of the line (a text token, even when empty,
+  // text after a tag runs to the next "<" or the end of the line (a text token; an empty one only
   // at the end of the line). Bytes before the first "<" of a line belong to no token; a tag that
   // does not end on its line is dropped.
   void Parse(std::string_view text);
@@ -194,7 +194,7 @@ class TZuXmlElement {
   void LoadFromStream(TStream& stream);
 
   std::string Name;
-  std::string Text;  // decoded; the text pieces of the element joined
+  std::string Text;  // decoded; all text runs of the element joined
   bool Strict = false;
   TProgress OnProgress;
 

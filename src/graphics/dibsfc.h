@@ -1,1 +1,121 @@
 #pragma once
+
+// The image surface: a picture of 1, 4, 8, 15, 16, 24 or 32 bits (graphics/dib.h) that may carry
+// an 8-bit alpha plane of its own size. It is the pixel store of the system-memory drawing
+// surface, of every frame and layer of a layered image, and of the pictures that menus, screen
+// transitions and screen captures prepare.
+//
+// The alpha plane, when present, is a second surface owned by this one: 8 bits per pixel, the
+// surface's width and height, the grey-ramp colour table; its pixel (x, y) is the opacity of
+// pixel (x, y), 0 transparent and 255 opaque. It exists from CreateAlpha (or a copy that brings
+// one) until FreeAlpha, Clear, a copy from a source without one, or destruction.
+//
+// Colour keys are pixel values of the surface's own format (graphics/dib.h); a negative key means
+// none. Keys are 64-bit so that every 32-bit pixel value, all ones included, can be a key.
+//
+// Drawing operations never raise: they clip, or draw nothing. Operations that copy rows between
+// two pictures raise EOrviError when the sizes they require differ, rather than read outside
+// either.
+
+#include <cstdint>
+#include <memory>
+
+#include "core/rects.h"
+#include "graphics/dib.h"
+
+namespace orvi {
+
+class TPresentTarget;
+class TStream;
+
+// Whether CopyRectFrom and Crop take the source's alpha plane along.
+enum TAlphaCopy { acPixelsOnly, acWithAlpha };
+
+// The message of an alpha plane that does not fit the picture it is loaded into.
+inline constexpr const char* kAlphaSizeError = "Alpha plane does not fit the image";
+
+class TDIBSurface : public TDIB {
+ public:
+  TDIBSurface();
+  ~TDIBSurface() override;
+
+  // Empties the picture and frees the alpha plane.
+  void Clear() override;
+  // TDIB::SetSize, then the alpha plane, when there is one, takes the new size (its values are
+  // kept only when its size does not change).
+  void SetSize(std::int32_t width, std::int32_t height, std::int32_t bitCount) override;
+
+  // Fills the rectangle, clamped to the surface, with a pixel value masked to the format: 1 bit
+  // to 1, 4 bits to 0x0F, 15 bits to 0x7FFF; 8 bits store its low byte, 16 bits its low word,
+  // 24 bits its low three bytes, 32 bits all of it.
+  void FillRect(const TRect& rect, std::uint32_t value);
+
+  // Copies the source rectangle to (x, y) as raw pixel values. The rectangle is first cut to the
+  // source's bounds, (x, y) moving by as much as its top-left corner moved, then to this
+  // surface's bounds. Draws nothing unless the source has the same stored bit count.
+  void DrawOpaque(std::int32_t x, std::int32_t y, const TDIB& source, TRect srcRect);
+  // DrawOpaque of the whole source.
+  void CopyFrom(std::int32_t x, std::int32_t y, const TDIB& source);
+
+  // Becomes a copy of the source: size, depth, colour table, every row byte for byte, and the
+  // alpha plane (freed when the source has none).
+  void CopyWithAlpha(const TDIBSurface& source);
+  // The same through SetSize and CopyFrom.
+  void AssignWithAlpha(const TDIBSurface& source);
+  // Becomes the source's rectangle at the source's depth with its colour table; with acWithAlpha
+  // and a source alpha plane, the plane's rectangle too. Parts of the rectangle outside the
+  // source are pixel value 0 and alpha 0. Without acWithAlpha an existing plane of this surface
+  // stays, sized as SetSize leaves it.
+  void CopyRectFrom(const TDIBSurface& source, const TRect& rect, TAlphaCopy alpha);
+  // Keeps only the rectangle, alpha plane included.
+  void Crop(const TRect& rect);
+  // Left-right and top-bottom reversal of the pixels; the alpha plane is not touched.
+  void Mirror();
+  void Flip();
+
+  // The bounding box of the pixels whose raw value differs from the key: the whole surface for a
+  // negative key, (0, 0, 0, 0) when every pixel equals the key.
+  TRect GetOpaqueBounds(std::int64_t key) const;
+  // Crops to GetOpaqueBounds unless that is the whole surface; an empty result keeps the top-left
+  // pixel, (0, 0, 1, 1). Returns the rectangle cropped to.
+  TRect Trim(std::int64_t key);
+
+  // The alpha plane, or null.
+  TDIBSurface* AlphaPlane() { return m_alphaPlane.get(); }
+  const TDIBSurface* AlphaPlane() const { return m_alphaPlane.get(); }
+  // Makes the plane when there is none (all 0) and gives it the surface's size; a plane of the
+  // right size keeps its values.
+  void CreateAlpha();
+  void FreeAlpha();
+  // Alpha plane := a copy of the plane, which must be an 8-bit picture of the surface's size
+  // (else kAlphaSizeError, nothing changed).
+  void LoadAlpha(const TDIB& plane);
+  // Alpha plane := the plane's rectangle. This surface must already have an alpha plane of the
+  // rectangle's size and `plane` must be 8 bits (else kAlphaSizeError, nothing changed). Parts of
+  // the rectangle outside `plane` become 0.
+  void LoadAlphaRect(const TDIB& plane, const TRect& rect);
+  // Every alpha value := 255; nothing without a plane.
+  void FillAlphaOpaque();
+  // Makes the plane; alpha 0 where the raw pixel value equals the key, 255 elsewhere.
+  void AlphaFromKey(std::int64_t key);
+
+  // Makes `bitmap` a copy of this surface: same size and depth, the first 2^bits colour-table
+  // entries up to 8 bits, and the used bytes of every row.
+  void ExportToBitmap(TDIB& bitmap) const;
+  // Writes the surface as a baseline JPEG stream of 8-bit RGB pixels (each pixel's PixelToRGB8 with
+  // the low bits filled) at a quality of 0 to 100 (clamped) to the stream's position. An error of
+  // the encoder (an empty surface, a width or height above 65500) raises EOrviError with its
+  // message and writes nothing.
+  void ExportToJPEG(TStream& stream, int quality) const;
+  // Draws the source rectangle (rows counted from the top) stretched onto the target's
+  // destination rectangle. The target counts source rows from the bottom, so it is handed
+  // Height - ySrc - srcHeight. An empty surface draws nothing.
+  void StretchToDC(TPresentTarget& target, std::int32_t xDest, std::int32_t yDest,
+                   std::int32_t destWidth, std::int32_t destHeight, std::int32_t xSrc,
+                   std::int32_t ySrc, std::int32_t srcWidth, std::int32_t srcHeight) const;
+
+ private:
+  std::unique_ptr<TDIBSurface> m_alphaPlane;
+};
+
+}  // namespace orvi

@@ -199,7 +199,7 @@ TEST(XmlTags, SplitsLinesIntoTokens) {
   }
 }
 
-std::string TagParts(const TZuXmlTag& tag) {
+std::string TagFields(const TZuXmlTag& tag) {
   std::string out = std::to_string(static_cast<int>(tag.Kind())) + (tag.Closes() ? "/" : "") + "|" +
                     tag.Name + "|";
   for (const auto& a : tag.Attributes) out += a.Name + "=" + a.Value + ";";
@@ -208,7 +208,7 @@ std::string TagParts(const TZuXmlTag& tag) {
 
 TEST(XmlTag, NamesAttributesAndClosing) {
   struct Case {
-    std::string data, parts;
+    std::string data, fields;
   };
   const Case cases[] = {
       {"<a>", "1|a|"},
@@ -236,7 +236,7 @@ TEST(XmlTag, NamesAttributesAndClosing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.data);
-    EXPECT_EQ(TagParts(TZuXmlTag(c.data)), c.parts);
+    EXPECT_EQ(TagFields(TZuXmlTag(c.data)), c.fields);
   }
 }
 
@@ -477,16 +477,16 @@ TEST(XmlElement, Progress) {
 
 // ---- Round trips.
 
-std::string Pick(std::mt19937& rng, const std::vector<std::string>& pool, int maxPieces) {
+std::string Pick(std::mt19937& rng, const std::vector<std::string>& pool, int maxFragments) {
   std::string s;
-  const int n = 1 + static_cast<int>(rng() % static_cast<unsigned>(maxPieces));
+  const int n = 1 + static_cast<int>(rng() % static_cast<unsigned>(maxFragments));
   for (int i = 0; i < n; ++i) s += pool[rng() % pool.size()];
   return s;
 }
 
-const std::vector<std::string> kNamePieces = {"a",  "A",  "ソ", "表", "能", "ア",
-                                              "ァ", "ポ", "ｱ",  "十", "b"};
-const std::vector<std::string> kValuePieces = {
+const std::vector<std::string> kNameFragments = {"a",  "A",  "ソ", "表", "能", "ア",
+                                                 "ァ", "ポ", "ｱ",  "十", "b"};
+const std::vector<std::string> kValueFragments = {
     "&",  "<",  ">",     "\"",   "\t",       "'",    "ソ",   "表",
     "能", "ア", "ァ",    "ポ",   "＝",       "ｱ",    "a",    " ",
     "\r", "\n", "&amp;", "&#9;", "&#33440;", "\x81", "\x01", std::string(1, '\0'),
@@ -494,12 +494,13 @@ const std::vector<std::string> kValuePieces = {
 
 void Grow(std::mt19937& rng, TZuXmlElement& e, int depth) {
   const int attrs = static_cast<int>(rng() % 3);
-  for (int i = 0; i < attrs; ++i) e.AddAttr(Pick(rng, kNamePieces, 3), Pick(rng, kValuePieces, 6));
-  if (rng() % 2 == 0) e.Text = Pick(rng, kValuePieces, 6);
+  for (int i = 0; i < attrs; ++i)
+    e.AddAttr(Pick(rng, kNameFragments, 3), Pick(rng, kValueFragments, 6));
+  if (rng() % 2 == 0) e.Text = Pick(rng, kValueFragments, 6);
   const int children = depth < 5 ? static_cast<int>(rng() % 4) : 0;
   for (int i = 0; i < children; ++i) {
     // Often the parent's name, in either case, to meet the reader's closing rule.
-    const std::string name = rng() % 3 == 0 ? e.Name : Pick(rng, kNamePieces, 2);
+    const std::string name = rng() % 3 == 0 ? e.Name : Pick(rng, kNameFragments, 2);
     Grow(rng, e.AddChild(name), depth + 1);
   }
 }
@@ -509,7 +510,7 @@ TEST(XmlRoundTrip, RandomTrees) {
   for (int round = 0; round < 300; ++round) {
     SCOPED_TRACE(round);
     TZuXml xml;
-    xml.Name = Pick(rng, kNamePieces, 3);
+    xml.Name = Pick(rng, kNameFragments, 3);
     Grow(rng, xml, 0);
     TZuXml back;
     Read(back, Written(xml));
@@ -540,13 +541,13 @@ std::string RunCommand(const std::string& command, int& status) {
 }
 
 // Values that XML 1.0 can hold: no control bytes but tab, CR and LF, no lone lead bytes.
-const std::vector<std::string> kXmlValuePieces = {
+const std::vector<std::string> kXmlValueFragments = {
     "&", "<", ">", "\"", "\t", "'",     "ソ",   "表",  "能", "ア", "ァ", "ポ", "＝",
     "ｱ", "a", " ", "\r", "\n", "&amp;", "&#9;", "]]>", "\\", "ー", "　", "漢"};
 // Names that are XML names: they start with a letter or a Japanese character.
 const std::vector<std::string> kXmlNameStarts = {"a",  "B",  "ソ", "表", "能", "ア",
                                                  "ァ", "ポ", "ｱ",  "十", "漢"};
-const std::vector<std::string> kXmlNamePieces = {"a", "ソ", "ー", "1", "-", "_", "表", "ポ"};
+const std::vector<std::string> kXmlNameFragments = {"a", "ソ", "ー", "1", "-", "_", "表", "ポ"};
 
 struct TExpected {
   std::vector<std::string> names, attrs, leafTexts;
@@ -557,19 +558,19 @@ void GrowXml(std::mt19937& rng, TZuXmlElement& e, int depth, TExpected& expected
   const int attrs = 1 + static_cast<int>(rng() % 3);  // never empty, so nothing is left out
   for (int i = 0; i < attrs; ++i) {
     const std::string name = Pick(rng, kXmlNameStarts, 1) + std::to_string(i);  // unique
-    const std::string value = rng() % 5 == 0 ? "" : Pick(rng, kXmlValuePieces, 6);
+    const std::string value = rng() % 5 == 0 ? "" : Pick(rng, kXmlValueFragments, 6);
     e.AddAttr(name, value);
     expected.attrs.push_back(name);
     expected.attrs.push_back(value);
   }
   const int children = depth < 4 ? static_cast<int>(rng() % 4) : 0;
   if (children == 0) {
-    if (rng() % 2 == 0) e.Text = Pick(rng, kXmlValuePieces, 6);
+    if (rng() % 2 == 0) e.Text = Pick(rng, kXmlValueFragments, 6);
     expected.leafTexts.push_back(e.Text);
   }
   for (int i = 0; i < children; ++i) {
-    GrowXml(rng, e.AddChild(Pick(rng, kXmlNameStarts, 1) + Pick(rng, kXmlNamePieces, 2)), depth + 1,
-            expected);
+    GrowXml(rng, e.AddChild(Pick(rng, kXmlNameStarts, 1) + Pick(rng, kXmlNameFragments, 2)),
+            depth + 1, expected);
   }
 }
 

@@ -370,7 +370,7 @@ void TParamVar::AssignFrom(const TCustomParam& v) {
     VariableName = other->VariableName;
     Reserved = other->Reserved;
     ElementIndex = other->ElementIndex;
-    m_bound = other->m_bound;
+    Bind(other->m_bound);
   }
 }
 void TParamVar::SetDims(const std::vector<std::int32_t>& sizes) {
@@ -419,9 +419,9 @@ void TParamVar::LoadFromStream(TStream& stream) {
   const std::string bound = ReadStreamString(stream);
   Reserved = ReadStreamByte(stream);
   ElementIndex = ReadStreamInt(stream);
-  m_bound = nullptr;
+  Bind(nullptr);
   // A bound variable the table no longer holds leaves the reference unbound.
-  if (!bound.empty() && ParamLookup() != nullptr) m_bound = ParamLookup()->FindVariable(bound);
+  if (!bound.empty() && ParamLookup() != nullptr) Bind(ParamLookup()->FindVariable(bound));
 }
 
 void TParamVar::BindReference() {
@@ -430,7 +430,7 @@ void TParamVar::BindReference() {
   // A reference to an element reference reaches the same element.
   if (const auto* inner = dynamic_cast<const TParamVar*>(&found->VariableValue()))
     ElementIndex = inner->ElementIndex;
-  m_bound = found;
+  Bind(found);
 }
 
 // ---- helpers

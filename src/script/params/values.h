@@ -33,6 +33,10 @@ class TParamVariable {
   virtual ~TParamVariable() = default;
   virtual const std::string& VariableName() const = 0;
   virtual TCustomParam& VariableValue() = 0;
+
+  // How many references are bound to the variable now; the table keeps a deleted variable alive
+  // until none is.
+  int BindCount = 0;
 };
 
 // Finds variables by name: the variable table implements it.
@@ -236,6 +240,11 @@ class TParamStr : public TParamArray<std::string, PT_STR> {
 // unbound right after; while unbound, getters give zeros and everything else does nothing.
 class TParamVar : public TCustomParam {
  public:
+  TParamVar() = default;
+  TParamVar(const TParamVar&) = delete;
+  TParamVar& operator=(const TParamVar&) = delete;
+  ~TParamVar() override { Bind(nullptr); }
+
   std::int32_t GetCount() const override;
   void SetCount(std::int32_t n) override;
   std::uint8_t GetKind() const override;
@@ -274,8 +283,12 @@ class TParamVar : public TCustomParam {
   // Binds by VariableName through the lookup; a name the table lacks raises `"%s"
   // 変数がありません`.
   void BindReference();
-  void Bind(TParamVariable* variable) { m_bound = variable; }
-  void Unbind() { m_bound = nullptr; }
+  void Bind(TParamVariable* variable) {
+    if (m_bound != nullptr) --m_bound->BindCount;
+    m_bound = variable;
+    if (m_bound != nullptr) ++m_bound->BindCount;
+  }
+  void Unbind() { Bind(nullptr); }
   TParamVariable* Bound() const { return m_bound; }
 
   std::string VariableName;
@@ -285,6 +298,14 @@ class TParamVar : public TCustomParam {
  private:
   TCustomParam* Target() const { return m_bound ? &m_bound->VariableValue() : nullptr; }
   TParamVariable* m_bound = nullptr;
+};
+
+// A system variable's value: computed from the running game, not stored. Its stream form is the
+// dimension part alone, so a saved or pushed system variable keeps its current value.
+class TParamSystem : public TCustomParam {
+ public:
+  explicit TParamSystem(int id) : Id(id) {}
+  const int Id;
 };
 
 // An empty value for a kind byte (bit 7 ignored); null for any other kind.
