@@ -1,0 +1,451 @@
+#include "script/params/parser.h"
+
+#include <cmath>
+#include <limits>
+
+#include "core/errors.h"
+#include "core/records.h"
+#include "script/params/property_table.h"
+#include "script/params/sysfuncs.h"
+#include "script/params/vartable.h"
+
+namespace orvi {
+
+const char* const OpeCodeNames[kOpeCodeCount] = {
+    "ocNone",  "ocTo",   "ocPlus",   "ocMinus",  "ocMul",    "ocDiv",      "ocMod",
+    "ocOr",    "ocAnd",  "ocXor",    "ocDimTo",  "ocFunc",   "ocEqual",    "ocBig",
+    "ocSmall", "ocEBig", "ocESmall", "ocShiftL", "ocShiftR", "ocComboStr", "ocNEqual"};
+
+namespace {
+
+// The depth of the run now going on (1 for a top-level run).
+int g_depth = 0;
+
+struct TRunDepth {
+  TRunDepth() { ++g_depth; }
+  ~TRunDepth() { --g_depth; }
+};
+
+// Temporaries are private to their run: below the top level their names get a suffix no script
+// can write, so a nested run never writes into the temporaries of the run that called it.
+std::string RunName(const std::string& name) {
+  if (g_depth <= 1 || name.compare(0, 4, "____") != 0) return name;
+  return name + "\x01" + std::to_string(g_depth);
+}
+
+bool IsTemporary(const std::string& name) {
+  return name.compare(0, 4, "____") == 0;
+}
+
+TParamCollection& Table() {
+  if (!ParamMan) throw EOrviError("\"\" 変数がありません");
+  return *ParamMan;
+}
+
+[[noreturn]] void RaiseBadExpression(const TOpeData& op) {
+  std::string text = "不正な式\r\n\r\n代入先:" + op.Target + "演算タイプ:";
+  text += op.OpeCode < kOpeCodeCount ? OpeCodeNames[op.OpeCode] : "oc" + std::to_string(op.OpeCode);
+  for (const auto& operand : op.Operands) text += "\r\n" + operand->GetStr();
+  throw EOrviError(text);
+}
+
+const TCustomParam& Operand(const TOpeData& op, std::size_t i) {
+  if (i >= op.Operands.size()) RaiseBadExpression(op);
+  return *op.Operands[i];
+}
+
+std::int32_t Wrap(std::uint32_t v) {
+  return static_cast<std::int32_t>(v);
+}
+
+// Float results must be numbers: overflow, division by zero and invalid operations are errors.
+long double CheckedFloat(long double result, long double divisor = 1) {
+  if (std::isfinite(result)) return result;
+  if (divisor == 0) throw EOrviError("Floating point division by zero");
+  if (std::isnan(result)) throw EOrviError("Invalid floating point operation");
+  throw EOrviError("Floating point overflow");
+}
+
+std::unique_ptr<TCustomParam> ReadOperand(TStream& stream) {
+  const std::uint8_t kind = ReadStreamByte(stream);
+  switch (kind) {
+    case PT_INT: {
+      auto v = std::make_unique<TParamInt>();
+      v->SetInt(ReadStreamInt(stream));
+      return v;
+    }
+    case PT_FLOAT: {
+      auto v = std::make_unique<TParamFloat>();
+      v->SetFloat(StreamReadExtended(stream));
+      return v;
+    }
+    case PT_BOOL: {
+      auto v = std::make_unique<TParamFlag>();
+      v->SetFlag(ReadStreamByte(stream) != 0);
+      return v;
+    }
+    case PT_STR: {
+      auto v = std::make_unique<TParamStr>();
+      v->SetStr(ReadStreamString(stream));
+      return v;
+    }
+    default: {
+      auto v = std::make_unique<TParamVar>();
+      v->VariableName = ReadStreamString(stream);
+      return v;
+    }
+  }
+}
+
+void WriteOperand(TStream& stream, const TCustomParam& operand) {
+  if (const auto* ref = dynamic_cast<const TParamVar*>(&operand)) {
+    WriteStreamByte(stream, PT_NONE);
+    WriteStreamString(stream, ref->VariableName);
+    return;
+  }
+  const std::uint8_t kind = operand.GetKind();
+  WriteStreamByte(stream, kind);
+  switch (kind) {
+    case PT_INT:
+      WriteStreamInt(stream, operand.GetInt());
+      break;
+    case PT_FLOAT: {
+      std::uint8_t bytes[10];
+      ExtendedToBytes(operand.GetFloat(), bytes);
+      stream.WriteBuffer(bytes, 10);
+      break;
+    }
+    case PT_BOOL:
+      WriteStreamByte(stream, operand.GetFlag() ? 1 : 0);
+      break;
+    default:
+      WriteStreamString(stream, operand.GetStr());
+      break;
+  }
+}
+
+std::unique_ptr<TCustomParam> CopyOperand(const TCustomParam& operand) {
+  if (const auto* ref = dynamic_cast<const TParamVar*>(&operand)) {
+    auto v = std::make_unique<TParamVar>();
+    v->VariableName = ref->VariableName;
+    return v;
+  }
+  auto v = MakeParamOfKind(operand.GetKind());
+  v->AssignFrom(operand);
+  return v;
+}
+
+}  // namespace
+
+void TOrviParser::LoadFromStream(TStream& stream) {
+  Operations.clear();
+  const std::int64_t left = stream.GetSize() - stream.GetPosition();
+  const std::int32_t count = ReadStreamInt(stream);
+  if (count < 0 || static_cast<std::int64_t>(count) * 9 > left) throw EOrviError(kDamagedData);
+  for (std::int32_t i = 0; i < count; ++i) {
+    TOpeData op;
+    op.OpeCode = ReadStreamByte(stream);
+    op.Target = ReadStreamString(stream);
+    const std::int32_t operands = ReadStreamInt(stream);
+    if (operands < 0 ||
+        static_cast<std::int64_t>(operands) * 2 > stream.GetSize() - stream.GetPosition()) {
+      throw EOrviError(kDamagedData);
+    }
+    if (op.OpeCode == ocFunc) op.FuncId = ReadStreamByte(stream);
+    for (std::int32_t k = 0; k < operands; ++k) op.Operands.push_back(ReadOperand(stream));
+    Operations.push_back(std::move(op));
+  }
+}
+
+void TOrviParser::SaveToStream(TStream& stream) const {
+  WriteStreamInt(stream, static_cast<std::int32_t>(Operations.size()));
+  for (const TOpeData& op : Operations) {
+    WriteStreamByte(stream, op.OpeCode);
+    WriteStreamString(stream, op.Target);
+    WriteStreamInt(stream, static_cast<std::int32_t>(op.Operands.size()));
+    if (op.OpeCode == ocFunc) WriteStreamByte(stream, op.FuncId);
+    for (const auto& operand : op.Operands) WriteOperand(stream, *operand);
+  }
+}
+
+void TOrviParser::Assign(const TOrviParser& other) {
+  Operations.clear();
+  for (const TOpeData& op : other.Operations) {
+    TOpeData copy;
+    copy.OpeCode = op.OpeCode;
+    copy.Target = op.Target;
+    copy.FuncId = op.FuncId;
+    for (const auto& operand : op.Operands) copy.Operands.push_back(CopyOperand(*operand));
+    Operations.push_back(std::move(copy));
+  }
+}
+
+void TOrviParser::Execute() {
+  Result.reset();
+  LastError.clear();
+  if (g_depth >= kMaxRunDepth) throw EOrviError("式の入れ子が深すぎます");
+  TRunDepth depth;
+  TParamCollection& table = Table();
+  std::vector<std::string> created;
+  for (TOpeData& op : Operations) {
+    try {
+      PrepareAndRunOp(op, created);
+    } catch (const std::exception& e) {
+      LastError = e.what();
+      break;  // the first error ends the run, silently
+    }
+  }
+  std::string error;
+  if (!Operations.empty() && Operations.back().OpeCode == ocTo &&
+      Operations.back().Target == "____arg") {
+    try {
+      Result = table.CopyValue(RunName("____arg"));
+    } catch (const EOrviError&) {
+      error = "____arg:不正な変数です";
+    }
+  }
+  for (const std::string& name : created) table.DeleteVariable(name);
+  if (!error.empty()) throw EOrviError(error);
+}
+
+void TOrviParser::PrepareAndRunOp(TOpeData& op, std::vector<std::string>& created) {
+  TParamCollection& table = Table();
+  struct TUnbind {
+    TOpeData& Op;
+    ~TUnbind() {
+      for (auto& operand : Op.Operands) {
+        if (auto* ref = dynamic_cast<TParamVar*>(operand.get())) ref->Unbind();
+      }
+    }
+  } unbind{op};
+  for (auto& operand : op.Operands) {
+    auto* ref = dynamic_cast<TParamVar*>(operand.get());
+    if (ref == nullptr) continue;
+    TParamCollectionItem* found = table.FindVariableItem(RunName(ref->VariableName));
+    if (found == nullptr) throw EOrviError("\"" + ref->VariableName + "\" 変数がありません");
+    if (const auto* inner = dynamic_cast<const TParamVar*>(found->Value.get()))
+      ref->ElementIndex = inner->ElementIndex;
+    ref->Bind(found);
+  }
+  const std::string target = RunName(op.Target);
+  if (IsTemporary(op.Target) && table.FindVariableItem(target) == nullptr) {
+    std::uint8_t kind;
+    switch (op.OpeCode) {
+      case ocTo:
+        kind = Operand(op, 0).GetKind();
+        break;
+      case ocPlus:
+        kind = Operand(op, 0).GetKind() == PT_STR ? PT_STR
+               : (Operand(op, 0).GetKind() == PT_FLOAT || Operand(op, 1).GetKind() == PT_FLOAT)
+                   ? PT_FLOAT
+                   : PT_INT;
+        break;
+      case ocMinus:
+      case ocMul:
+      case ocDiv:
+        kind = (Operand(op, 0).GetKind() == PT_FLOAT || Operand(op, 1).GetKind() == PT_FLOAT)
+                   ? PT_FLOAT
+                   : PT_INT;
+        break;
+      case ocDimTo:
+        kind = PT_NONE;
+        break;
+      case ocFunc:
+        if (op.FuncId == 2) {  // GetProp: the property's own kind
+          const std::uint32_t id = static_cast<std::uint32_t>(Operand(op, 1).GetInt()) & 0xFF;
+          if (id >= kPropertyCount) throw EOrviError("GetPropの引数が違います");
+          kind = PropertyTable[id].Type;
+        } else {
+          kind = op.FuncId < kSysFuncCount ? SysFuncTable[op.FuncId].ResultType : PT_INT;
+        }
+        break;
+      case ocEqual:
+      case ocBig:
+      case ocSmall:
+      case ocEBig:
+      case ocESmall:
+      case ocNEqual:
+        kind = PT_BOOL;
+        break;
+      case ocComboStr:
+        kind = PT_STR;
+        break;
+      case ocMod:
+      case ocOr:
+      case ocAnd:
+      case ocXor:
+      case ocShiftL:
+      case ocShiftR:
+        kind = PT_INT;
+        break;
+      default:
+        RaiseBadExpression(op);
+    }
+    TParamCollectionItem& item = table.AddNamedVariable(kind, target);
+    created.push_back(target);
+    if (op.OpeCode == ocDimTo) {
+      const auto* array = dynamic_cast<const TParamVar*>(&Operand(op, 0));
+      if (array == nullptr || array->Bound() == nullptr) RaiseBadExpression(op);
+      std::vector<std::int32_t> indexes;
+      for (std::size_t i = 1; i < op.Operands.size(); ++i)
+        indexes.push_back(op.Operands[i]->GetInt());
+      TParamCollectionItem::BindElement(item, array->Bound()->VariableName(), indexes);
+    }
+  }
+  EvaluateOp(op);
+}
+
+void TOrviParser::EvaluateOp(TOpeData& op) {
+  TParamCollectionItem* found = Table().FindVariableItem(RunName(op.Target));
+  if (found == nullptr) throw EOrviError("\"" + op.Target + "\" 変数がありません");
+  TCustomParam& t = *found->Value;
+  const std::uint8_t kind = t.GetKind();
+  const auto intOp = [&](auto f) {
+    const auto a = static_cast<std::uint32_t>(Operand(op, 0).GetInt());
+    const auto b = static_cast<std::uint32_t>(Operand(op, 1).GetInt());
+    t.SetInt(Wrap(f(a, b)));
+  };
+  switch (op.OpeCode) {
+    case ocTo: {
+      const TCustomParam& a = Operand(op, 0);
+      switch (kind) {
+        case PT_INT:
+          t.SetInt(a.GetInt());
+          break;
+        case PT_FLOAT:
+          t.SetFloat(a.GetFloat());
+          break;
+        case PT_BOOL:
+          t.SetFlag(a.GetFlag());
+          break;
+        case PT_STR:
+          t.SetStr(a.GetStr());
+          break;
+        default:
+          break;  // a reference target is left alone
+      }
+      break;
+    }
+    case ocPlus:
+      if (kind == PT_FLOAT) {
+        t.SetFloat(CheckedFloat(Operand(op, 0).GetFloat() + Operand(op, 1).GetFloat()));
+      } else {
+        intOp([](std::uint32_t a, std::uint32_t b) { return a + b; });
+      }
+      break;
+    case ocMinus:
+      if (kind == PT_FLOAT) {
+        t.SetFloat(CheckedFloat(Operand(op, 0).GetFloat() - Operand(op, 1).GetFloat()));
+      } else {
+        intOp([](std::uint32_t a, std::uint32_t b) { return a - b; });
+      }
+      break;
+    case ocMul:
+      if (kind == PT_FLOAT) {
+        t.SetFloat(CheckedFloat(Operand(op, 0).GetFloat() * Operand(op, 1).GetFloat()));
+      } else {
+        intOp([](std::uint32_t a, std::uint32_t b) { return a * b; });
+      }
+      break;
+    case ocDiv:
+    case ocMod: {
+      if (op.OpeCode == ocDiv && kind == PT_FLOAT) {
+        const long double b = Operand(op, 1).GetFloat();
+        t.SetFloat(CheckedFloat(Operand(op, 0).GetFloat() / b, b));
+        break;
+      }
+      const std::int32_t a = Operand(op, 0).GetInt();
+      const std::int32_t b = Operand(op, 1).GetInt();
+      if (b == 0) throw EOrviError("Division by zero");
+      // The processor traps on the one quotient that does not fit.
+      if (a == std::numeric_limits<std::int32_t>::min() && b == -1)
+        throw EOrviError("Integer overflow");
+      t.SetInt(op.OpeCode == ocDiv ? a / b : a % b);
+      break;
+    }
+    case ocOr:
+      intOp([](std::uint32_t a, std::uint32_t b) { return a | b; });
+      break;
+    case ocAnd:
+      intOp([](std::uint32_t a, std::uint32_t b) { return a & b; });
+      break;
+    case ocXor:
+      intOp([](std::uint32_t a, std::uint32_t b) { return a ^ b; });
+      break;
+    case ocShiftL:
+      intOp([](std::uint32_t a, std::uint32_t b) { return a << (b & 31); });
+      break;
+    case ocShiftR:
+      intOp([](std::uint32_t a, std::uint32_t b) { return a >> (b & 31); });
+      break;
+    case ocComboStr:
+      t.SetStr(Operand(op, 0).GetStr() + Operand(op, 1).GetStr());
+      break;
+    case ocFunc: {
+      std::vector<TCustomParam*> args;
+      for (auto& operand : op.Operands) args.push_back(operand.get());
+      static TSysFuncMan fallback;
+      (SysFuncMan ? *SysFuncMan : fallback).Execute(*found, op.FuncId, args);
+      break;
+    }
+    case ocEqual:
+    case ocNEqual:
+    case ocBig:
+    case ocSmall:
+    case ocEBig:
+    case ocESmall: {
+      const TCustomParam& a = Operand(op, 0);
+      const TCustomParam& b = Operand(op, 1);
+      int c;
+      switch (a.GetKind()) {
+        case PT_STR: {
+          const int r = a.GetStr().compare(b.GetStr());
+          c = (r > 0) - (r < 0);
+          break;
+        }
+        case PT_FLOAT: {
+          const long double x = a.GetFloat(), y = b.GetFloat();
+          c = (x > y) - (x < y);
+          break;
+        }
+        case PT_BOOL: {
+          const int x = a.GetFlag() ? 1 : 0, y = b.GetFlag() ? 1 : 0;
+          c = (x > y) - (x < y);
+          break;
+        }
+        default: {
+          const std::int32_t x = a.GetInt(), y = b.GetInt();
+          c = (x > y) - (x < y);
+          break;
+        }
+      }
+      bool r = false;
+      switch (op.OpeCode) {
+        case ocEqual:
+          r = c == 0;
+          break;
+        case ocNEqual:
+          r = c != 0;
+          break;
+        case ocBig:
+          r = c > 0;
+          break;
+        case ocSmall:
+          r = c < 0;
+          break;
+        case ocEBig:
+          r = c >= 0;
+          break;
+        default:
+          r = c <= 0;
+          break;
+      }
+      t.SetFlag(r);
+      break;
+    }
+    default:
+      break;  // ocDimTo: done when the temporary was made; ocNone: nothing
+  }
+}
+
+}  // namespace orvi
