@@ -34,6 +34,16 @@ std::int64_t SeekTarget(std::int64_t position, std::int64_t size, std::int64_t o
   }
 }
 
+// Reads up to `count` bytes of a block of `size` bytes from `position`, which it advances.
+std::int64_t ReadBytes(const std::uint8_t* data, std::int64_t size, std::int64_t& position,
+                       void* buffer, std::int64_t count) {
+  if (count <= 0 || position >= size) return 0;
+  const std::int64_t n = count < size - position ? count : size - position;
+  std::memcpy(buffer, data + position, static_cast<std::size_t>(n));
+  position += n;
+  return n;
+}
+
 }  // namespace
 
 // ---- TStream
@@ -60,12 +70,7 @@ void TStream::WriteBuffer(const void* buffer, std::int64_t count) {
 // ---- TMemoryStream
 
 std::int64_t TMemoryStream::Read(void* buffer, std::int64_t count) {
-  const std::int64_t size = GetSize();
-  if (count <= 0 || m_position >= size) return 0;
-  const std::int64_t n = count < size - m_position ? count : size - m_position;
-  std::memcpy(buffer, m_data.data() + m_position, static_cast<std::size_t>(n));
-  m_position += n;
-  return n;
+  return ReadBytes(m_data.data(), GetSize(), m_position, buffer, count);
 }
 
 std::int64_t TMemoryStream::Write(const void* buffer, std::int64_t count) {
@@ -216,12 +221,7 @@ TResourceStream::TResourceStream(const platform::TResourceModule& module,
 }
 
 std::int64_t TResourceStream::Read(void* buffer, std::int64_t count) {
-  const std::int64_t size = GetSize();
-  if (count <= 0 || m_position >= size) return 0;
-  const std::int64_t n = count < size - m_position ? count : size - m_position;
-  std::memcpy(buffer, m_data.data() + m_position, static_cast<std::size_t>(n));
-  m_position += n;
-  return n;
+  return ReadBytes(m_data.data(), GetSize(), m_position, buffer, count);
 }
 
 std::int64_t TResourceStream::Write(const void*, std::int64_t) {

@@ -48,7 +48,8 @@ TEST(BigFileStream, VolumeNames) {
       {"game", 2, "game.002"},
       {"data.v/file", 3, "data.v/file.003"},
       // Host paths are UTF-8: the 0x81 inside \u0101 is no lead byte that could hide a '.'.
-      {reinterpret_cast<const char*>(u8"/g/\u0101.dat"), 1, reinterpret_cast<const char*>(u8"/g/\u0101.001")},
+      {reinterpret_cast<const char*>(u8"/g/\u0101.dat"), 1,
+       reinterpret_cast<const char*>(u8"/g/\u0101.001")},
       {"game.dat", 1234, "game.1234"},
   };
   for (const Case& c : cases) {

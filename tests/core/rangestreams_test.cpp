@@ -16,18 +16,14 @@
 #include "platform/resources.h"
 #include "support/error_of.h"
 #include "support/temp_dir.h"
+#include "support/test_bytes.h"
 
 namespace {
 
 using orvi::TMemoryStream;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes RandomBytes(std::size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  Bytes b(n);
-  for (auto& x : b) x = static_cast<std::uint8_t>(rng());
-  return b;
-}
+using orvi::test::RandomBytes;
 
 Bytes ReadAt(orvi::TStream& s, std::int64_t position, std::int64_t count) {
   s.Seek(position, orvi::soFromBeginning);

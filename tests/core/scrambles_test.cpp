@@ -9,18 +9,14 @@
 
 #include "core/records.h"
 #include "support/error_of.h"
+#include "support/test_bytes.h"
 
 namespace {
 
 using orvi::TMemoryStream;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes RandomBytes(std::size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  Bytes b(n);
-  for (auto& x : b) x = static_cast<std::uint8_t>(rng());
-  return b;
-}
+using orvi::test::RandomBytes;
 
 void Fill(TMemoryStream& s, const Bytes& b) {
   s.SetSize(0);

@@ -112,29 +112,27 @@ class CompileRun : public testing::Test {
  protected:
   void SetUp() override { ParamMan = std::make_unique<TParamCollection>(); }
   void TearDown() override { ParamMan.reset(); }
-  // Compiles and runs; the result's text, or "<none>".
-  std::string Eval(const std::string& text) {
+  // Compiles and runs; the parser holds the result.
+  std::unique_ptr<TOrviParser> Run(const std::string& text) {
     TBuildOrviParser b;
     b.Compile(text);
     TMemoryStream s;
     b.SaveToStream(s);
     s.SetPosition(0);
-    TOrviParser p;
-    p.LoadFromStream(s);
-    p.Execute();
-    return p.Result ? p.Result->GetStr() : "<none>";
+    auto p = std::make_unique<TOrviParser>();
+    p->LoadFromStream(s);
+    p->Execute();
+    return p;
+  }
+  // The result's text, or "<none>".
+  std::string Eval(const std::string& text) {
+    const auto p = Run(text);
+    return p->Result ? p->Result->GetStr() : "<none>";
   }
   std::int32_t EvalInt(const std::string& text) {
-    TBuildOrviParser b;
-    b.Compile(text);
-    TMemoryStream s;
-    b.SaveToStream(s);
-    s.SetPosition(0);
-    TOrviParser p;
-    p.LoadFromStream(s);
-    p.Execute();
-    EXPECT_NE(p.Result, nullptr) << text;
-    return p.Result ? p.Result->GetInt() : -999;
+    const auto p = Run(text);
+    EXPECT_NE(p->Result, nullptr) << text;
+    return p->Result ? p->Result->GetInt() : -999;
   }
 };
 
