@@ -1,0 +1,490 @@
+#pragma once
+
+// The class of each opcode. Classes share their bases as the command families do: the creators
+// derive from TComControl, Elseif from If, Comment from Label (so a comment can be found as a
+// label), Break and Continue from Exit, Reset from PCReset, the two cabinets from TComCabinet.
+
+#include "script/pages/commands.h"
+
+namespace orvi {
+
+class TComControl : public TComComponent {
+ public:
+  using TComComponent::TComComponent;
+};
+
+// Commands that keep no stored state of their own but belong to the block machinery.
+class TComRuntime : public TCommand {
+ public:
+  using TCommand::TCommand;
+};
+
+// The cabinets: the names list and the invert flag after their property expressions.
+class TComCabinet : public TComComponent {
+ public:
+  using TComComponent::TComComponent;
+};
+
+// clang-format off
+class TComIf : public TCommand {
+ public:
+  using TCommand::TCommand;
+  std::uint8_t GetOpcode() const override { return 0; }
+  const char* ClassName() const override { return "TComIf"; }
+};
+
+class TComElseif : public TComIf {
+ public:
+  using TComIf::TComIf;
+  std::uint8_t GetOpcode() const override { return 1; }
+  const char* ClassName() const override { return "TComElseif"; }
+};
+
+class TComElse : public TCommand {
+ public:
+  using TCommand::TCommand;
+  std::uint8_t GetOpcode() const override { return 2; }
+  const char* ClassName() const override { return "TComElse"; }
+  bool GetContinue() const override { return true; }
+};
+
+class TComLabel : public TCommand {
+ public:
+  using TCommand::TCommand;
+  std::uint8_t GetOpcode() const override { return 3; }
+  const char* ClassName() const override { return "TComLabel"; }
+  bool MatchesLabel(const std::string& name) const override { return !Fields.empty() && Fields[0].Text == name; }
+};
+
+class TComJump : public TCommand {
+ public:
+  using TCommand::TCommand;
+  std::uint8_t GetOpcode() const override { return 4; }
+  const char* ClassName() const override { return "TComJump"; }
+};
+
+class TComCall : public TCommand {
+ public:
+  using TCommand::TCommand;
+  std::uint8_t GetOpcode() const override { return 5; }
+  const char* ClassName() const override { return "TComCall"; }
+};
+
+class TComExit : public TCommand {
+ public:
+  using TCommand::TCommand;
+  std::uint8_t GetOpcode() const override { return 6; }
+  const char* ClassName() const override { return "TComExit"; }
+};
+
+class TComWait : public TCommand {
+ public:
+  using TCommand::TCommand;
+  std::uint8_t GetOpcode() const override { return 7; }
+  const char* ClassName() const override { return "TComWait"; }
+};
+
+class TComBoxNew : public TComControl {
+ public:
+  using TComControl::TComControl;
+  std::uint8_t GetOpcode() const override { return 8; }
+  const char* ClassName() const override { return "TComBoxNew"; }
+};
+
+class TComImgNew : public TComControl {
+ public:
+  using TComControl::TComControl;
+  std::uint8_t GetOpcode() const override { return 9; }
+  const char* ClassName() const override { return "TComImgNew"; }
+};
+
+class TComMesNew : public TComControl {
+ public:
+  using TComControl::TComControl;
+  std::uint8_t GetOpcode() const override { return 10; }
+  const char* ClassName() const override { return "TComMesNew"; }
+};
+
+class TComTimer : public TComComponent {
+ public:
+  using TComComponent::TComComponent;
+  std::uint8_t GetOpcode() const override { return 11; }
+  const char* ClassName() const override { return "TComTimer"; }
+};
+
+class TComMovie : public TComControl {
+ public:
+  using TComControl::TComControl;
+  std::uint8_t GetOpcode() const override { return 12; }
+  const char* ClassName() const override { return "TComMovie"; }
+};
+
+class TComFlip : public TCommand {
+ public:
+  using TCommand::TCommand;
+  std::uint8_t GetOpcode() const override { return 13; }
+  const char* ClassName() const override { return "TComFlip"; }
+};
+
+class TComCalc : public TCommand {
+ public:
+  using TCommand::TCommand;
+  std::uint8_t GetOpcode() const override { return 14; }
+  const char* ClassName() const override { return "TComCalc"; }
+};
+
+class TComVarNew : public TCommand {
+ public:
+  using TCommand::TCommand;
+  std::uint8_t GetOpcode() const override { return 15; }
+  const char* ClassName() const override { return "TComVarNew"; }
+};
+
+class TComVarDel : public TCommand {
+ public:
+  using TCommand::TCommand;
+  std::uint8_t GetOpcode() const override { return 16; }
+  const char* ClassName() const override { return "TComVarDel"; }
+};
+
+class TComGetProp : public TCommand {
+ public:
+  using TCommand::TCommand;
+  std::uint8_t GetOpcode() const override { return 17; }
+  const char* ClassName() const override { return "TComGetProp"; }
+};
+
+class TComSetProp : public TCommand {
+ public:
+  using TCommand::TCommand;
+  std::uint8_t GetOpcode() const override { return 18; }
+  const char* ClassName() const override { return "TComSetProp"; }
+};
+
+class TComObjDel : public TCommand {
+ public:
+  using TCommand::TCommand;
+  std::uint8_t GetOpcode() const override { return 19; }
+  const char* ClassName() const override { return "TComObjDel"; }
+};
+
+class TComTextIns : public TCommand {
+ public:
+  using TCommand::TCommand;
+  std::uint8_t GetOpcode() const override { return 20; }
+  const char* ClassName() const override { return "TComTextIns"; }
+};
+
+class TComMovieStop : public TCommand {
+ public:
+  using TCommand::TCommand;
+  std::uint8_t GetOpcode() const override { return 21; }
+  const char* ClassName() const override { return "TComMovieStop"; }
+};
+
+class TComClrHist : public TCommand {
+ public:
+  using TCommand::TCommand;
+  std::uint8_t GetOpcode() const override { return 22; }
+  const char* ClassName() const override { return "TComClrHist"; }
+};
+
+class TComCinema : public TComControl {
+ public:
+  using TComControl::TComControl;
+  std::uint8_t GetOpcode() const override { return 23; }
+  const char* ClassName() const override { return "TComCinema"; }
+};
+
+class TComCaption : public TComControl {
+ public:
+  using TComControl::TComControl;
+  std::uint8_t GetOpcode() const override { return 24; }
+  const char* ClassName() const override { return "TComCaption"; }
+};
+
+class TComMenu : public TComControl {
+ public:
+  using TComControl::TComControl;
+  std::uint8_t GetOpcode() const override { return 25; }
+  const char* ClassName() const override { return "TComMenu"; }
+};
+
+class TComMenuClose : public TCommand {
+ public:
+  using TCommand::TCommand;
+  std::uint8_t GetOpcode() const override { return 26; }
+  const char* ClassName() const override { return "TComMenuClose"; }
+};
+
+class TComComment : public TComLabel {
+ public:
+  using TComLabel::TComLabel;
+  std::uint8_t GetOpcode() const override { return 27; }
+  const char* ClassName() const override { return "TComComment"; }
+  bool GetContinue() const override { return false; }
+  bool GetSkip() const override { return true; }
+};
+
+class TComTextClr : public TCommand {
+ public:
+  using TCommand::TCommand;
+  std::uint8_t GetOpcode() const override { return 28; }
+  const char* ClassName() const override { return "TComTextClr"; }
+};
+
+class TComCallHist : public TCommand {
+ public:
+  using TCommand::TCommand;
+  std::uint8_t GetOpcode() const override { return 29; }
+  const char* ClassName() const override { return "TComCallHist"; }
+};
+
+class TComBtnNew : public TComControl {
+ public:
+  using TComControl::TComControl;
+  std::uint8_t GetOpcode() const override { return 30; }
+  const char* ClassName() const override { return "TComBtnNew"; }
+};
+
+class TComWhile : public TCommand {
+ public:
+  using TCommand::TCommand;
+  std::uint8_t GetOpcode() const override { return 31; }
+  const char* ClassName() const override { return "TComWhile"; }
+};
+
+class TComWhileInit : public TComRuntime {
+ public:
+  using TComRuntime::TComRuntime;
+  std::uint8_t GetOpcode() const override { return 32; }
+  const char* ClassName() const override { return "TComWhileInit"; }
+  bool GetContinue() const override { return true; }
+};
+
+class TComWhileLoop : public TComWhileInit {
+ public:
+  using TComWhileInit::TComWhileInit;
+  std::uint8_t GetOpcode() const override { return 33; }
+  const char* ClassName() const override { return "TComWhileLoop"; }
+};
+
+class TComBreak : public TComExit {
+ public:
+  using TComExit::TComExit;
+  std::uint8_t GetOpcode() const override { return 34; }
+  const char* ClassName() const override { return "TComBreak"; }
+};
+
+class TComContinue : public TComExit {
+ public:
+  using TComExit::TComExit;
+  std::uint8_t GetOpcode() const override { return 35; }
+  const char* ClassName() const override { return "TComContinue"; }
+};
+
+class TComParticleNew : public TComControl {
+ public:
+  using TComControl::TComControl;
+  std::uint8_t GetOpcode() const override { return 36; }
+  const char* ClassName() const override { return "TComParticleNew"; }
+};
+
+class TComFireNew : public TComControl {
+ public:
+  using TComControl::TComControl;
+  std::uint8_t GetOpcode() const override { return 37; }
+  const char* ClassName() const override { return "TComFireNew"; }
+};
+
+class TComGameSave : public TCommand {
+ public:
+  using TCommand::TCommand;
+  std::uint8_t GetOpcode() const override { return 38; }
+  const char* ClassName() const override { return "TComGameSave"; }
+  bool GetContinue() const override { return false; }
+};
+
+class TComGameLoad : public TCommand {
+ public:
+  using TCommand::TCommand;
+  std::uint8_t GetOpcode() const override { return 39; }
+  const char* ClassName() const override { return "TComGameLoad"; }
+  bool GetContinue() const override { return false; }
+};
+
+class TComPCReset : public TCommand {
+ public:
+  using TCommand::TCommand;
+  std::uint8_t GetOpcode() const override { return 40; }
+  const char* ClassName() const override { return "TComPCReset"; }
+};
+
+class TComReset : public TComPCReset {
+ public:
+  using TComPCReset::TComPCReset;
+  std::uint8_t GetOpcode() const override { return 41; }
+  const char* ClassName() const override { return "TComReset"; }
+};
+
+class TComSound : public TComComponent {
+ public:
+  using TComComponent::TComComponent;
+  std::uint8_t GetOpcode() const override { return 42; }
+  const char* ClassName() const override { return "TComSound"; }
+};
+
+class TComEditNew : public TComControl {
+ public:
+  using TComControl::TComControl;
+  std::uint8_t GetOpcode() const override { return 43; }
+  const char* ClassName() const override { return "TComEditNew"; }
+};
+
+class TComMemoNew : public TComControl {
+ public:
+  using TComControl::TComControl;
+  std::uint8_t GetOpcode() const override { return 44; }
+  const char* ClassName() const override { return "TComMemoNew"; }
+};
+
+class TComTerminate : public TCommand {
+ public:
+  using TCommand::TCommand;
+  std::uint8_t GetOpcode() const override { return 45; }
+  const char* ClassName() const override { return "TComTerminate"; }
+};
+
+class TComDoEvent : public TCommand {
+ public:
+  using TCommand::TCommand;
+  std::uint8_t GetOpcode() const override { return 46; }
+  const char* ClassName() const override { return "TComDoEvent"; }
+  bool GetContinue() const override { return false; }
+};
+
+class TComClrRead : public TCommand {
+ public:
+  using TCommand::TCommand;
+  std::uint8_t GetOpcode() const override { return 47; }
+  const char* ClassName() const override { return "TComClrRead"; }
+};
+
+class TComMapImgNew : public TComControl {
+ public:
+  using TComControl::TComControl;
+  std::uint8_t GetOpcode() const override { return 48; }
+  const char* ClassName() const override { return "TComMapImgNew"; }
+};
+
+class TComWaveNew : public TComControl {
+ public:
+  using TComControl::TComControl;
+  std::uint8_t GetOpcode() const override { return 49; }
+  const char* ClassName() const override { return "TComWaveNew"; }
+};
+
+class TComTileNew : public TComControl {
+ public:
+  using TComControl::TComControl;
+  std::uint8_t GetOpcode() const override { return 50; }
+  const char* ClassName() const override { return "TComTileNew"; }
+};
+
+class TComSliderNew : public TComControl {
+ public:
+  using TComControl::TComControl;
+  std::uint8_t GetOpcode() const override { return 51; }
+  const char* ClassName() const override { return "TComSliderNew"; }
+};
+
+class TComScrollbarNew : public TComControl {
+ public:
+  using TComControl::TComControl;
+  std::uint8_t GetOpcode() const override { return 52; }
+  const char* ClassName() const override { return "TComScrollbarNew"; }
+};
+
+class TComGaugeNew : public TComControl {
+ public:
+  using TComControl::TComControl;
+  std::uint8_t GetOpcode() const override { return 53; }
+  const char* ClassName() const override { return "TComGaugeNew"; }
+};
+
+class TComCGCaption : public TComControl {
+ public:
+  using TComControl::TComControl;
+  std::uint8_t GetOpcode() const override { return 54; }
+  const char* ClassName() const override { return "TComCGCaption"; }
+};
+
+class TComMediaPlay : public TCommand {
+ public:
+  using TCommand::TCommand;
+  std::uint8_t GetOpcode() const override { return 55; }
+  const char* ClassName() const override { return "TComMediaPlay"; }
+};
+
+class TComPrevMenuNew : public TComControl {
+ public:
+  using TComControl::TComControl;
+  std::uint8_t GetOpcode() const override { return 56; }
+  const char* ClassName() const override { return "TComPrevMenuNew"; }
+};
+
+class TComPropMotion : public TCommand {
+ public:
+  using TCommand::TCommand;
+  std::uint8_t GetOpcode() const override { return 57; }
+  const char* ClassName() const override { return "TComPropMotion"; }
+};
+
+class TComEntryHist : public TCommand {
+ public:
+  using TCommand::TCommand;
+  std::uint8_t GetOpcode() const override { return 58; }
+  const char* ClassName() const override { return "TComEntryHist"; }
+};
+
+class TComCabinetSave : public TComCabinet {
+ public:
+  using TComCabinet::TComCabinet;
+  std::uint8_t GetOpcode() const override { return 59; }
+  const char* ClassName() const override { return "TComCabinetSave"; }
+};
+
+class TComCabinetLoad : public TComCabinet {
+ public:
+  using TComCabinet::TComCabinet;
+  std::uint8_t GetOpcode() const override { return 60; }
+  const char* ClassName() const override { return "TComCabinetLoad"; }
+};
+
+class TComIfdef : public TCommand {
+ public:
+  using TCommand::TCommand;
+  std::uint8_t GetOpcode() const override { return 61; }
+  const char* ClassName() const override { return "TComIfdef"; }
+  bool GetContinue() const override { return false; }
+  bool GetSkip() const override { return true; }
+};
+
+class TComIfndef : public TComIfdef {
+ public:
+  using TComIfdef::TComIfdef;
+  std::uint8_t GetOpcode() const override { return 62; }
+  const char* ClassName() const override { return "TComIfndef"; }
+};
+
+class TComEndif : public TCommand {
+ public:
+  using TCommand::TCommand;
+  std::uint8_t GetOpcode() const override { return 63; }
+  const char* ClassName() const override { return "TComEndif"; }
+  bool GetContinue() const override { return false; }
+  bool GetSkip() const override { return true; }
+};
+// clang-format on
+
+}  // namespace orvi
