@@ -214,8 +214,8 @@ bool TDBManager::CopyRecords(std::string_view dest, const std::vector<std::int32
   target.Fields.CopyFrom(active->Fields);
   // Fields loaded from a stream may repeat a name, which the copy leaves out: only the bytes
   // both records have are copied.
-  const auto size = static_cast<std::size_t>(
-      std::min(active->Fields.RecordSize(), target.Fields.RecordSize()));
+  const auto size =
+      static_cast<std::size_t>(std::min(active->Fields.RecordSize(), target.Fields.RecordSize()));
   for (const std::int32_t i : list) {
     if (i < 0 || i >= active->RecordCount()) continue;
     if (!target.Append()) break;
@@ -277,7 +277,8 @@ void TDBManager::LoadFromStream(TStream& stream, std::uint8_t scope) {
   if (scope == 0) activeName = dbstream::ReadStr(stream);
 
   for (std::size_t i = m_tables.size(); i-- > 0;)
-    if (m_tables[i]->Scope == scope) m_tables.erase(m_tables.begin() + static_cast<std::ptrdiff_t>(i));
+    if (m_tables[i]->Scope == scope)
+      m_tables.erase(m_tables.begin() + static_cast<std::ptrdiff_t>(i));
   m_active = -1;
   for (auto& table : loaded) {
     m_tables.push_back(std::move(table));

@@ -30,10 +30,9 @@ inline void ReadBytes(TStream& stream, void* buffer, std::int64_t count) {
 inline std::int32_t ReadInt(TStream& stream) {
   std::uint8_t b[4];
   ReadBytes(stream, b, 4);
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) |
-                                   (static_cast<std::uint32_t>(b[1]) << 8) |
-                                   (static_cast<std::uint32_t>(b[2]) << 16) |
-                                   (static_cast<std::uint32_t>(b[3]) << 24));
+  return static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+      (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24));
 }
 
 inline std::uint8_t ReadByte(TStream& stream) {

@@ -37,9 +37,9 @@ bool FieldSizeFits(std::uint8_t type, std::int32_t size) {
 }
 
 std::int32_t LoadInt32(const std::uint8_t* p) {
-  const std::uint32_t v = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-                          (static_cast<std::uint32_t>(p[2]) << 16) |
-                          (static_cast<std::uint32_t>(p[3]) << 24);
+  const std::uint32_t v =
+      static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+      (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
   return static_cast<std::int32_t>(v);
 }
 
@@ -54,7 +54,8 @@ void StoreInt32(std::uint8_t* p, std::int32_t value) {
 // The text of a text field: the bytes before the terminator, never past the field's end (a
 // damaged stream may carry a field without one).
 std::string LoadText(const std::uint8_t* p, std::int32_t size) {
-  const auto* end = static_cast<const std::uint8_t*>(std::memchr(p, 0, static_cast<std::size_t>(size)));
+  const auto* end =
+      static_cast<const std::uint8_t*>(std::memchr(p, 0, static_cast<std::size_t>(size)));
   const std::size_t n = end ? static_cast<std::size_t>(end - p) : static_cast<std::size_t>(size);
   return std::string(reinterpret_cast<const char*>(p), n);
 }
@@ -282,7 +283,8 @@ void TDBTable::RemoveFieldSpace(int field) {
 
 bool TDBTable::Append() {
   if (RecordCount() >= kMaxDBRecordCount) return false;
-  m_records.push_back(std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(Fields.RecordSize())));
+  m_records.push_back(
+      std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(Fields.RecordSize())));
   m_recNo = RecordCount() - 1;
   return true;
 }
