@@ -1,5 +1,7 @@
 #include "script/pages/page.h"
 
+#include <algorithm>
+
 #include "core/errors.h"
 #include "core/records.h"
 #include "core/vrfiles/filemanager.h"
@@ -72,11 +74,15 @@ void TPage::LoadFromStream(TStream& stream) {
   // Counts come from the file: negative or larger than the bytes left is damage, not a page.
   if (n < 0 || s < 0 || static_cast<std::int64_t>(n) * s > left) throw EOrviError(kDamagedData);
   PropertySets = {};
-  for (std::int32_t i = 0; i < n; ++i) {
-    const std::int32_t take = i < kOpcodeCount ? std::min(s, kPropertySetSize) : 0;
-    if (take > 0) stream.ReadBuffer(PropertySets[static_cast<std::size_t>(i)].data(), take);
+  const std::int32_t kept = std::min(n, kOpcodeCount);
+  for (std::int32_t i = 0; i < kept; ++i) {
+    const std::int32_t take = std::min(s, kPropertySetSize);
+    stream.ReadBuffer(PropertySets[static_cast<std::size_t>(i)].data(), take);
     stream.Seek(s - take, soFromCurrent);
   }
+  // Sets beyond the 64 opcodes are skipped in one step (a set size of 0 and a huge count must not
+  // turn into a long loop).
+  stream.Seek(static_cast<std::int64_t>(n - kept) * s, soFromCurrent);
   const std::int32_t m = ReadStreamInt(stream);
   // Every command takes at least its opcode byte and its 10-byte header.
   if (m < 0 || static_cast<std::int64_t>(m) * 11 > stream.GetSize() - stream.GetPosition()) {
