@@ -385,8 +385,8 @@ void WriteBmp(TStream& stream, const TDIB& dib) {
   const int bits = dib.GetStorageBitCount();
   const bool fields = dib.GetBitCount() == 16;
   const std::uint32_t colors = bits <= 8 ? 1u << bits : 0;
-  const std::uint32_t offset =
-      static_cast<std::uint32_t>(kFileHeaderSize) + kInfoHeaderSize + (fields ? 12 : 0) + colors * 4;
+  const std::uint32_t offset = static_cast<std::uint32_t>(kFileHeaderSize) + kInfoHeaderSize +
+                               (fields ? 12 : 0) + colors * 4;
   const auto imageSize = static_cast<std::uint32_t>(dib.GetImageSize());
 
   stream.WriteBuffer("BM", 2);

@@ -46,7 +46,8 @@ void ReadBmp(TStream& stream, TDIB& dib);
 // Writes `dib` as a bitmap file at the stream's position: a 40-byte information header,
 // uncompressed bottom-up rows, 2^bits colour-table entries up to 8 bits, bit-field masks for 5-6-5
 // pixels (5-5-5 pixels are the plain 16-bit form). An empty picture raises kBmpEmpty and writes
-// nothing, since no reader accepts a bitmap without pixels.
+// nothing, since no reader accepts a bitmap without pixels; a picture wider or taller than
+// kBmpMaxDimension is written, though this reader refuses it.
 void WriteBmp(TStream& stream, const TDIB& dib);
 
 inline constexpr const char* kBmpEmpty = "Cannot save an empty bitmap";

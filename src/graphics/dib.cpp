@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/streams.h"
 #include "graphics/bmp.h"
+#include "graphics/dib_rows.h"
 
 namespace orvi {
 
@@ -88,9 +89,10 @@ void TDIB::SetSize(std::int32_t width, std::int32_t height, std::int32_t bitCoun
       green == m_greenMask && blue == m_blueMask) {
     return;
   }
-  // At most (2^31 - 1) x 32 + 31 bits a row and 2^31 - 1 rows: the products fit 64 bits.
+  // A row has at most (2^31 - 1) x 32 + 31 bits, which fits 64 bits; the product with the
+  // height is checked by division before it is formed.
   const std::int64_t widthBytes = (static_cast<std::int64_t>(width) * stored + 31) / 32 * 4;
-  if (widthBytes * height > kMaxImageBytes) throw EOrviError(kImageTooLarge);
+  if (height != 0 && widthBytes > kMaxImageBytes / height) throw EOrviError(kImageTooLarge);
   std::vector<std::uint8_t> bits;
   try {
     bits.assign(static_cast<std::size_t>(widthBytes * height), 0);
@@ -121,58 +123,12 @@ void TDIB::Clear() {
 
 std::uint32_t TDIB::GetPixel(std::int32_t x, std::int32_t y) const {
   if (x < 0 || y < 0 || x >= m_width || y >= m_height) return 0;
-  const std::uint8_t* row = GetScanLine(y);
-  switch (m_bitCount) {
-    case 1:
-      return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case 4:
-      return (x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
-    case 8:
-      return row[x];
-    case 16:
-      return row[2 * x] | (row[2 * x + 1] << 8);
-    case 24:
-      return row[3 * x] | (row[3 * x + 1] << 8) | (row[3 * x + 2] << 16);
-    default: {
-      const std::uint8_t* p = row + 4 * static_cast<std::ptrdiff_t>(x);
-      return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-    }
-  }
+  return dibrows::Get(GetScanLine(y), m_bitCount, x);
 }
 
 void TDIB::SetPixel(std::int32_t x, std::int32_t y, std::uint32_t value) {
   if (x < 0 || y < 0 || x >= m_width || y >= m_height) return;
-  std::uint8_t* row = GetScanLine(y);
-  switch (m_bitCount) {
-    case 1: {
-      const auto bit = static_cast<std::uint8_t>(0x80 >> (x & 7));
-      row[x >> 3] = static_cast<std::uint8_t>((value & 1) ? row[x >> 3] | bit : row[x >> 3] & ~bit);
-      break;
-    }
-    case 4: {
-      std::uint8_t& b = row[x >> 1];
-      b = (x & 1) ? static_cast<std::uint8_t>((b & 0xF0) | (value & 0x0F))
-                  : static_cast<std::uint8_t>((b & 0x0F) | ((value & 0x0F) << 4));
-      break;
-    }
-    case 8:
-      row[x] = static_cast<std::uint8_t>(value);
-      break;
-    case 16:
-      row[2 * x] = static_cast<std::uint8_t>(value);
-      row[2 * x + 1] = static_cast<std::uint8_t>(value >> 8);
-      break;
-    case 24:
-      row[3 * x] = static_cast<std::uint8_t>(value);
-      row[3 * x + 1] = static_cast<std::uint8_t>(value >> 8);
-      row[3 * x + 2] = static_cast<std::uint8_t>(value >> 16);
-      break;
-    default: {
-      std::uint8_t* p = row + 4 * static_cast<std::ptrdiff_t>(x);
-      for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(value >> (8 * i));
-      break;
-    }
-  }
+  dibrows::Set(GetScanLine(y), m_bitCount, x, value);
 }
 
 std::uint32_t TDIB::NearestIndex(std::int32_t r, std::int32_t g, std::int32_t b) const {
@@ -218,8 +174,8 @@ TColorEntry TDIB::PixelToRGB(std::uint32_t pixel) const {
                          static_cast<std::uint8_t>(pixel & 0x1F)};
     case 24:
     case 32:
-      return TColorEntry{static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8),
-                         static_cast<std::uint8_t>(pixel)};
+      return TColorEntry{static_cast<std::uint8_t>(pixel >> 16),
+                         static_cast<std::uint8_t>(pixel >> 8), static_cast<std::uint8_t>(pixel)};
     default:
       // The table has 256 entries; a larger value would read past it.
       return pixel < ColorTable.size() ? ColorTable[pixel] : TColorEntry{};
@@ -279,9 +235,9 @@ void TDIB::SetBitCount(std::int32_t bitCount) {
       if (toIndex) {
         const std::uint32_t key = (c.R << 16) | (c.G << 8) | c.B;
         const auto found = nearest.find(key);
-        value = found != nearest.end() ? found->second
-                                       : nearest.emplace(key, target.NearestIndex(c.R, c.G, c.B))
-                                             .first->second;
+        value = found != nearest.end()
+                    ? found->second
+                    : nearest.emplace(key, target.NearestIndex(c.R, c.G, c.B)).first->second;
       } else {
         value = target.RGB8ToPixel(c.R, c.G, c.B);
       }
