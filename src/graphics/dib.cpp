@@ -19,21 +19,6 @@ namespace {
 // bitmap headers.
 constexpr std::int64_t kMaxImageBytes = std::numeric_limits<std::int32_t>::max();
 
-bool ValidBitCount(std::int32_t bitCount) {
-  switch (bitCount) {
-    case 1:
-    case 4:
-    case 8:
-    case 15:
-    case 16:
-    case 24:
-    case 32:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // 5-bit and 6-bit components with FillLowBits: the bits below the kept ones are set when the
 // component is not 0.
 std::uint8_t FillLow(std::uint32_t component, std::uint32_t lowMask, TLowBits lowBits) {
@@ -76,7 +61,7 @@ TDIBInfo TDIB::GetInfo() const {
 }
 
 void TDIB::SetSize(std::int32_t width, std::int32_t height, std::int32_t bitCount) {
-  if (!ValidBitCount(bitCount)) throw EOrviError(kBitCountError);
+  if (!IsPictureBitCount(bitCount)) throw EOrviError(kBitCountError);
   std::uint32_t red = 0xFF0000, green = 0x00FF00, blue = 0x0000FF;
   if (bitCount == 15) {
     red = 0x7C00, green = 0x03E0, blue = 0x001F;
@@ -216,7 +201,7 @@ TColorEntry TDIB::PixelToRGB8(std::uint32_t pixel, TLowBits lowBits) const {
 }
 
 void TDIB::SetBitCount(std::int32_t bitCount) {
-  if (!ValidBitCount(bitCount)) throw EOrviError(kBitCountError);
+  if (!IsPictureBitCount(bitCount)) throw EOrviError(kBitCountError);
   if (bitCount == GetBitCount()) return;
   if (IsEmpty()) {
     SetSize(0, 0, bitCount);

@@ -60,6 +60,22 @@ struct TDIBInfo {
 inline constexpr const char* kScanLineError = "Scan line index out of range";
 // The message of a bit count other than 1, 4, 8, 15, 16, 24 or 32.
 inline constexpr const char* kBitCountError = "Invalid bit count";
+
+// True for the depths a picture can have: 1, 4, 8, 15, 16, 24 and 32.
+constexpr bool IsPictureBitCount(std::int32_t bitCount) {
+  switch (bitCount) {
+    case 1:
+    case 4:
+    case 8:
+    case 15:
+    case 16:
+    case 24:
+    case 32:
+      return true;
+    default:
+      return false;
+  }
+}
 // The message of a picture whose size cannot be held (more than 2 GiB of pixels).
 inline constexpr const char* kImageTooLarge = "Image too large";
 

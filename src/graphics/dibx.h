@@ -1,0 +1,352 @@
+#pragma once
+
+// The drawing surface: every picture an object shows, every layer back buffer, every transition
+// target and the screen back buffer is a TCustomDIBX. The class declares the whole drawing
+// vocabulary as virtual operations and is meant to implement it in software over a few storage
+// operations (Lock, GetPixel, SetPixel, the pixel format), so that a concrete surface provides
+// only storage; a device surface may override drawing operations to hand them to its hardware.
+//
+// Class tree: TCustomDIBX -> TDIBX (system memory, graphics/dibx_memory.h); the row-offset proxy
+// and the host's device surfaces derive from TCustomDIBX as well.
+//
+// Pixel formats (GetBitCount): 8 (a palette index byte), 15 (a 16-bit word, 5-5-5, masks
+// 0x7C00/0x03E0/0x001F), 16 (5-6-5, 0xF800/0x07E0/0x001F), 24 (bytes blue, green, red) and 32
+// (blue, green, red, fourth byte); 1- and 4-bit surfaces occur only as sources of the special
+// draws. A raw pixel value is the pixel's bits as an unsigned integer of its width (a 24-bit pixel
+// is blue + green << 8 + red << 16). The fourth byte of a 32-bit pixel: ColorToPixel leaves it 0,
+// LoadAlphaChannel fills it.
+//
+// Calling conventions of every drawing operation:
+// - Positions and rectangles are in pixels of the surface they refer to; right and bottom are
+//   exclusive. Every draw clips its destination to GetClipRect, never the source: SrcRect must lie
+//   inside the source.
+// - The source has the destination's pixel format; a mask is an 8-bit TDIBX whose image bytes are
+//   read directly, 0 transparent and 255 opaque.
+// - Transparent skips source pixels equal to the source's TransColor (-1: none). MirrorH reads the
+//   source rectangle right to left, FlipV bottom to top; the destination rectangle is unchanged.
+// - Drawing operations never raise: an empty or wholly clipped rectangle, alpha or level 0, or a
+//   Lock that gives null ends the operation without drawing.
+// - Lock discipline: a draw clips first, then locks the destination and then the source at the
+//   first pixel it touches, each through a TDIBXLock, so that both are unlocked in reverse order
+//   also when an exception passes.
+//
+// Object alpha, one meaning everywhere (see ApplyAlpha): 0 draws nothing; 1..254 blends, each
+// channel (alpha * source + (255 - alpha) * destination) >> 8; 255 copies; 256..511 adds the source
+// at level alpha - 256, each channel saturating.
+//
+// Surfaces are used on the main thread only; Lock is a pixel-address request, not a thread lock.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/rects.h"
+
+namespace orvi {
+
+class TCanvas;
+class TDIBX;
+class TPresentTarget;
+class TStream;
+
+// Whether the blending operations of 15-, 16- and 32-bit destinations take their fast routines,
+// whose results differ from the generic per-pixel ones where the blending operations say so; 8-
+// and 24-bit destinations always take the generic ones. True by default; tests clear it to check
+// the generic results. Which machine code the fast routines use is not this flag's concern.
+extern bool MMXAvailable;
+
+// One colour-table entry as the palette operations exchange them.
+struct TRGBQuad {
+  std::uint8_t Blue = 0;
+  std::uint8_t Green = 0;
+  std::uint8_t Red = 0;
+  std::uint8_t Reserved = 0;
+  bool operator==(const TRGBQuad&) const = default;
+};
+
+using TPalette = std::array<TRGBQuad, 256>;
+
+// What an object alpha asks of a draw.
+enum TAlphaMode { amNothing, amBlend, amCopy, amAdd };
+
+// 0 and below: nothing; 1..254 blend; 255 copy; 256 and above add (values past 511 add at 255).
+TAlphaMode AlphaModeOf(std::int32_t alpha);
+
+// One pixel through the channel masks, in place and truncating: the blend of the source with
+// weight alpha (1..254) over the destination.
+std::uint32_t BlendPixel(std::uint32_t source, std::uint32_t dest, std::int32_t alpha,
+                         std::uint32_t redMask, std::uint32_t greenMask, std::uint32_t blueMask);
+// The destination plus the source at level (0..255) / 256, each channel saturating at its mask.
+std::uint32_t AddPixel(std::uint32_t source, std::uint32_t dest, std::int32_t level,
+                       std::uint32_t redMask, std::uint32_t greenMask, std::uint32_t blueMask);
+// The destination pixel after drawing the source at object alpha 0..511 (see AlphaModeOf). Bits
+// outside the three masks become 0 unless the source is copied.
+std::uint32_t ApplyAlpha(std::uint32_t source, std::uint32_t dest, std::int32_t alpha,
+                         std::uint32_t redMask, std::uint32_t greenMask, std::uint32_t blueMask);
+
+class TCustomDIBX {
+ public:
+  // An empty surface: no size, TransColor -1, no clip, no frame rectangles.
+  TCustomDIBX() = default;
+  TCustomDIBX(const TCustomDIBX&) = delete;
+  TCustomDIBX& operator=(const TCustomDIBX&) = delete;
+  virtual ~TCustomDIBX();
+
+  // The region every draw is clipped to; Right = 0 means the whole surface.
+  TRect ClipRect;
+  // The raw pixel value that is transparent when this surface is a source; -1 = none.
+  std::int32_t TransColor = -1;
+  std::int32_t Height = 0;
+  std::int32_t Width = 0;
+  // The rectangle lists of the layered-image frame the surface was filled from. No drawing
+  // operation reads them; picture objects limit their draws of the surface to FrameRectsA.
+  std::vector<TRect> FrameRectsA;
+  std::vector<TRect> FrameRectsB;
+
+  // Storage and format. The base has no storage: every query gives 0 and writes do nothing.
+  virtual bool IsEmpty() const;
+  virtual std::int32_t GetBitCount() const;
+  // Changes the pixel format, converting the pixels.
+  virtual void SetBitCount(std::int32_t bitCount);
+  virtual std::uint32_t GetRedMask() const;
+  virtual std::uint32_t GetGreenMask() const;
+  virtual std::uint32_t GetBlueMask() const;
+  // The signed byte distance from one row to the next (negative for bottom-up storage).
+  virtual std::int32_t GetPitch() const;
+  virtual std::uint32_t GetPixel(std::int32_t x, std::int32_t y) const;
+  virtual void SetPixel(std::int32_t x, std::int32_t y, std::uint32_t value);
+  virtual std::int32_t GetBlueShift() const;
+  // The number of blue bits.
+  virtual std::int32_t GetGreenShift() const;
+  // The number of blue and green bits.
+  virtual std::int32_t GetRedShift() const;
+  virtual std::int32_t GetHeight() const;
+  virtual std::int32_t GetWidth() const;
+  // The surface that really receives the pixels: this one, or a proxy's target.
+  virtual TCustomDIBX* GetDrawTarget();
+  // Bits per pixel of the storage: 16 for a 15-bit surface.
+  virtual std::int32_t GetStorageBitCount() const;
+  // Records Width and Height; a concrete surface first recreates its storage.
+  virtual void SetSize(std::int32_t width, std::int32_t height, std::int32_t bitCount);
+  // The address of pixel (x, y), or null without pixel storage there. Every non-null Lock is
+  // paired with Unlock; take it through TDIBXLock.
+  virtual std::uint8_t* Lock(std::int32_t x, std::int32_t y);
+  virtual void Unlock();
+  // A present target that draws onto the pixels, or null; valid until ReleaseDC.
+  virtual TPresentTarget* GetDC();
+  virtual void ReleaseDC();
+  // A canvas on the pixels, or null; valid until ReleaseCanvas.
+  virtual TCanvas* GetCanvas();
+  virtual void ReleaseCanvas();
+
+  // Clip region: one rectangle, the union of what AddClip was given since the last ResetClip.
+  virtual void ResetClip();
+  // Clamps the rectangle to the surface; an empty result changes nothing, otherwise the clip
+  // becomes the rectangle (no clip yet) or the bounding rectangle of both.
+  virtual void AddClip(const TRect& rect);
+
+  // A Windows colour value (red in the low byte, green, blue in the third byte) to a raw pixel
+  // value; a negative value gives 0xFFFFFFFF (-1). Base: the value unchanged.
+  virtual std::uint32_t ColorToPixel(std::int32_t color) const;
+
+  // Fills and frames. These stay without effect until the software fill engine is in place.
+  // Fill is FillRect over the bounds.
+  virtual void Fill(std::uint32_t pixel);
+  virtual void FillRect(const TRect& rect, std::uint32_t pixel);
+  virtual void FillRectAlpha(const TRect& rect, std::uint32_t pixel, std::int32_t alpha);
+  virtual void FillRectAdd(const TRect& rect, std::uint32_t pixel);
+  virtual void FillRectSub(const TRect& rect, std::uint32_t pixel);
+  virtual void FrameRect(const TRect& rect, std::int32_t width, std::uint32_t pixel);
+  virtual void FrameRectAlpha(const TRect& rect, std::int32_t width, std::uint32_t pixel,
+                              std::int32_t alpha);
+  virtual void FrameRectAdd(const TRect& rect, std::int32_t width, std::uint32_t pixel);
+
+  // Blits, rotations, stretches, tiles and special draws. Until the software blit engine is in
+  // place they draw nothing. DrawAll is the whole source at (0, 0).
+  virtual void DrawAll(TCustomDIBX& source);
+  virtual void Draw(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
+                    bool transparent, bool mirrorH, bool flipV);
+  virtual void DrawMasked(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
+                          bool mirrorH, bool flipV, TDIBX& mask);
+  virtual void DrawAlpha(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
+                         bool transparent, bool mirrorH, bool flipV, std::int32_t alpha);
+  virtual void DrawAlphaMasked(std::int32_t x, std::int32_t y, TCustomDIBX& source,
+                               const TRect& srcRect, bool mirrorH, bool flipV, TDIBX& mask,
+                               std::int32_t alpha);
+  virtual void DrawAdd(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
+                       bool transparent, bool mirrorH, bool flipV, std::int32_t level);
+  virtual void DrawAddMasked(std::int32_t x, std::int32_t y, TCustomDIBX& source,
+                             const TRect& srcRect, bool mirrorH, bool flipV, TDIBX& mask,
+                             std::int32_t level);
+  // RotZoomDraw with the source's bounds as the source rectangle.
+  virtual void RotZoomDrawAll(std::int32_t x, std::int32_t y, double zoomX, double zoomY,
+                              TCustomDIBX& source, std::int32_t centreX, std::int32_t centreY,
+                              double angle, bool transparent, bool mirrorH, bool flipV,
+                              std::int32_t alpha);
+  // RotZoomDrawAll; the five further values are for device back buffers only.
+  virtual void RotZoomDrawAllEx(std::int32_t x, std::int32_t y, double zoomX, double zoomY,
+                                TCustomDIBX& source, std::int32_t centreX, std::int32_t centreY,
+                                double angle, bool transparent, bool mirrorH, bool flipV,
+                                std::int32_t alpha, const std::array<std::int32_t, 5>& extra);
+  virtual void RotZoomDraw(std::int32_t x, std::int32_t y, double zoomX, double zoomY,
+                           TCustomDIBX& source, const TRect& srcRect, std::int32_t centreX,
+                           std::int32_t centreY, double angle, bool transparent, bool mirrorH,
+                           bool flipV, std::int32_t alpha);
+  virtual void RotZoomDrawMasked(std::int32_t x, std::int32_t y, double zoomX, double zoomY,
+                                 TCustomDIBX& source, const TRect& srcRect, std::int32_t centreX,
+                                 std::int32_t centreY, double angle, bool mirrorH, bool flipV,
+                                 TDIBX& mask, std::int32_t alpha);
+  virtual void StretchDrawAlpha(const TRect& destRect, TCustomDIBX& source, const TRect& srcRect,
+                                bool transparent, bool mirrorH, bool flipV, std::int32_t alpha);
+  virtual void StretchDrawAlphaMasked(const TRect& destRect, TCustomDIBX& source,
+                                      const TRect& srcRect, bool mirrorH, bool flipV, TDIBX& mask,
+                                      std::int32_t alpha);
+  virtual void StretchDrawAdd(const TRect& destRect, TCustomDIBX& source, const TRect& srcRect,
+                              bool transparent, bool mirrorH, bool flipV, std::int32_t level);
+  virtual void StretchDrawAddMasked(const TRect& destRect, TCustomDIBX& source,
+                                    const TRect& srcRect, bool mirrorH, bool flipV, TDIBX& mask,
+                                    std::int32_t level);
+  // A 1-bit source, scale x scale source pixels to one destination pixel.
+  virtual void DrawMonoScaled(std::int32_t x, std::int32_t y, TCustomDIBX& source,
+                              const TRect& srcRect, std::uint32_t pixel, bool mirrorH, bool flipV,
+                              std::int32_t alpha, std::int32_t scale);
+  // The same for 2-bit values through three pixel values; `reserved` is not read.
+  virtual void DrawTriColorScaled(std::int32_t x, std::int32_t y, TCustomDIBX& source,
+                                  const TRect& srcRect, const std::array<std::uint32_t, 3>& colours,
+                                  std::int32_t reserved, bool mirrorH, bool flipV,
+                                  std::int32_t alpha, std::int32_t scale);
+  virtual void TileDraw(const TRect& destRect, std::int32_t gapX, std::int32_t gapY,
+                        TCustomDIBX& source, const TRect& srcRect, bool transparent,
+                        std::int32_t offsetX, std::int32_t offsetY);
+  virtual void TileDrawAlpha(const TRect& destRect, std::int32_t gapX, std::int32_t gapY,
+                             TCustomDIBX& source, const TRect& srcRect, bool transparent,
+                             std::int32_t alpha, std::int32_t offsetX, std::int32_t offsetY);
+  virtual void TileDrawAdd(const TRect& destRect, std::int32_t gapX, std::int32_t gapY,
+                           TCustomDIBX& source, const TRect& srcRect, bool transparent,
+                           std::int32_t level, std::int32_t offsetX, std::int32_t offsetY);
+  virtual void TileDrawMasked(const TRect& destRect, std::int32_t gapX, std::int32_t gapY,
+                              TCustomDIBX& source, const TRect& srcRect, TDIBX& mask,
+                              std::int32_t offsetX, std::int32_t offsetY);
+  virtual void TileDrawAlphaMasked(const TRect& destRect, std::int32_t gapX, std::int32_t gapY,
+                                   TCustomDIBX& source, const TRect& srcRect, TDIBX& mask,
+                                   std::int32_t alpha, std::int32_t offsetX, std::int32_t offsetY);
+  virtual void TileDrawAddMasked(const TRect& destRect, std::int32_t gapX, std::int32_t gapY,
+                                 TCustomDIBX& source, const TRect& srcRect, TDIBX& mask,
+                                 std::int32_t level, std::int32_t offsetX, std::int32_t offsetY);
+  virtual void TileStretchDraw(const TRect& destRect, std::int32_t spacingX, std::int32_t spacingY,
+                               double zoomX, double zoomY, TCustomDIBX& source,
+                               const TRect& srcRect, bool transparent, bool mirrorH, bool flipV,
+                               std::int32_t alpha, std::int32_t offsetX, std::int32_t offsetY);
+  virtual void TileStretchDrawMasked(const TRect& destRect, std::int32_t spacingX,
+                                     std::int32_t spacingY, double zoomX, double zoomY,
+                                     TCustomDIBX& source, const TRect& srcRect, TDIBX& mask,
+                                     bool mirrorH, bool flipV, std::int32_t alpha,
+                                     std::int32_t offsetX, std::int32_t offsetY);
+  // A frame whose four bands are filled with the tiled source; `reserved` is not read.
+  virtual void FrameRectPattern(const TRect& rect, std::int32_t width, TCustomDIBX& source,
+                                const TRect& srcRect, std::int32_t reserved, std::int32_t offsetX,
+                                std::int32_t offsetY);
+  // A 4-bit indexed source through a table of pixel values; `reserved` is not read.
+  virtual void DrawIndexed4(std::int32_t x, std::int32_t y, TCustomDIBX& source,
+                            const TRect& srcRect, std::int32_t reserved, bool mirrorH, bool flipV,
+                            std::int32_t alpha, std::span<const std::uint32_t> table);
+  // An 8-bit indexed source added through a table of pixel values.
+  virtual void DrawIndexedAdd(std::int32_t x, std::int32_t y, TCustomDIBX& source,
+                              const TRect& srcRect, std::int32_t minIndex, bool mirrorH, bool flipV,
+                              std::int32_t level, std::span<const std::uint32_t> table);
+  virtual void StretchDrawIndexed(const TRect& destRect, TCustomDIBX& source, const TRect& srcRect,
+                                  std::int32_t minIndex, bool mirrorH, bool flipV,
+                                  std::int32_t level, std::span<const std::uint32_t> table);
+  virtual void TileFillAlpha(const TRect& rect, TCustomDIBX& source, double zoomX, double zoomY,
+                             std::int32_t offsetX, std::int32_t offsetY, bool transparent,
+                             bool mirrorH, bool flipV, std::int32_t alpha);
+  virtual void TileFillMasked(const TRect& rect, TCustomDIBX& source, double zoomX, double zoomY,
+                              std::int32_t offsetX, std::int32_t offsetY, bool mirrorH, bool flipV,
+                              TDIBX& mask, std::int32_t alpha);
+  virtual void TileFill(const TRect& rect, TCustomDIBX& source, std::int32_t offsetX,
+                        std::int32_t offsetY, bool mirrorH, bool flipV);
+
+  // Loading and saving; without effect until the surface loaders are in place.
+  virtual void LoadFromFile(const std::string& fileName);
+  virtual void LoadFromStream(TStream& stream, std::int32_t identCode);
+  virtual void SaveToFile(const std::string& fileName);
+
+  // Empties the surface: Width and Height become 0.
+  virtual void Clear();
+  // Releases the objects a device surface keeps on its device. Base: nothing.
+  virtual void FreeDeviceResources();
+  // Palettes of 8-bit surfaces. Base: nothing (the entries are left as they are).
+  virtual void GetPalette(TPalette& entries) const;
+  virtual void GetPaletteEntries(std::span<TRGBQuad> entries, std::int32_t start,
+                                 std::int32_t count) const;
+  virtual void SetPalette(const TPalette& entries);
+  virtual void SetPaletteEntries(std::span<const TRGBQuad> entries, std::int32_t start,
+                                 std::int32_t count);
+  // A solid colour through an 8-bit mask (text glyphs); draws nothing until the fill engine is in
+  // place.
+  virtual void DrawColorMasked(std::int32_t x, std::int32_t y, TDIBX& mask, const TRect& maskRect,
+                               bool mirrorH, bool flipV, std::uint32_t pixel, std::int32_t alpha);
+  // Copies the source rectangle (rows counted from the top) stretched onto the target. Base: the
+  // pixels are read through GetPixel into a picture of this surface's format, which is handed to
+  // the target; an empty surface, or one whose format is not a picture format, draws nothing.
+  virtual void StretchToDC(TPresentTarget& dc, std::int32_t destX, std::int32_t destY,
+                           std::int32_t destW, std::int32_t destH, std::int32_t srcX,
+                           std::int32_t srcY, std::int32_t srcW, std::int32_t srcH);
+  // Turns the pixels into plain memory without device objects. Base: nothing.
+  virtual void ToMemoryImage();
+
+  // (0, 0, GetWidth, GetHeight).
+  TRect GetBoundsRect() const;
+  // ClipRect when its Right is not 0, else the bounds.
+  TRect GetClipRect() const;
+  // Stores the rectangle as it is, to narrow and restore the clip around a partial draw.
+  void SetClipRect(const TRect& rect) { ClipRect = rect; }
+  // (GetBitCount + 7) / 8: 2 for a 15-bit surface.
+  std::int32_t BytesPerPixel() const { return (GetBitCount() + 7) / 8; }
+
+  // Clipping of unscaled draws. The caller sets destRect to (x, y, x + source width, y + source
+  // height). Cuts at the clip's left and top move the source's left and top (right and bottom
+  // with mirrorH and flipV); cuts at the right and bottom shorten the source on the other side.
+  // Afterwards both rectangles have the same size. True when anything is left to draw.
+  bool ClipDrawRects(TRect& destRect, TRect& srcRect, bool mirrorH, bool flipV) const;
+  // Clipping of stretch draws. step = source size / destination size; a cut of d destination
+  // pixels at the left or top moves the source edge by Trunc(d * step) and leaves the fraction
+  // in fracX / fracY. The steps are negated for mirrorH and flipV when the result is true.
+  bool ClipStretchRects(TRect& destRect, TRect& srcRect, bool mirrorH, bool flipV, double& stepX,
+                        double& stepY, double& fracX, double& fracY) const;
+  // Clipping of integer reductions: step = source size div destination size, cuts moving the
+  // source edge by cut * step. False (draw nothing) as well when a step is 0, where the reduction
+  // would average over no source pixels.
+  bool ClipScaledRects(TRect& destRect, TRect& srcRect, bool mirrorH, bool flipV,
+                       std::int32_t& stepX, std::int32_t& stepY) const;
+  // Clipping of tile fills: the rectangle meets GetClipRect, the offsets grow by how far its left
+  // and top edges moved. The two flags are not read.
+  bool ClipFillRect(TRect& rect, bool mirrorH, bool flipV, std::int32_t& offsetX,
+                    std::int32_t& offsetY) const;
+  // Writes the fourth byte of every pixel of a 32-bit surface from the bytes of an 8-bit mask of
+  // the same size. Any other pair draws nothing.
+  void LoadAlphaChannel(TDIBX& mask);
+};
+
+// A held Lock: locks at construction, unlocks at destruction when the lock gave an address.
+class TDIBXLock {
+ public:
+  TDIBXLock(TCustomDIBX& surface, std::int32_t x, std::int32_t y)
+      : m_surface(surface), m_bits(surface.Lock(x, y)) {}
+  TDIBXLock(const TDIBXLock&) = delete;
+  TDIBXLock& operator=(const TDIBXLock&) = delete;
+  ~TDIBXLock() {
+    if (m_bits != nullptr) m_surface.Unlock();
+  }
+
+  std::uint8_t* Bits() const { return m_bits; }
+  explicit operator bool() const { return m_bits != nullptr; }
+
+ private:
+  TCustomDIBX& m_surface;
+  std::uint8_t* m_bits;
+};
+
+}  // namespace orvi
