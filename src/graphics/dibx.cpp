@@ -159,16 +159,9 @@ void TCustomDIBX::Fill(std::uint32_t pixel) {
   FillRect(GetBoundsRect(), pixel);
 }
 
-// The software fill, blit, rotation, stretch, tile and special-draw engine is not part of this
-// surface yet: each of these operations draws nothing, which every caller must already accept
-// for a wholly clipped draw.
-void TCustomDIBX::FillRect(const TRect&, std::uint32_t) {}
-void TCustomDIBX::FillRectAlpha(const TRect&, std::uint32_t, std::int32_t) {}
-void TCustomDIBX::FillRectAdd(const TRect&, std::uint32_t) {}
-void TCustomDIBX::FillRectSub(const TRect&, std::uint32_t) {}
-void TCustomDIBX::FrameRect(const TRect&, std::int32_t, std::uint32_t) {}
-void TCustomDIBX::FrameRectAlpha(const TRect&, std::int32_t, std::uint32_t, std::int32_t) {}
-void TCustomDIBX::FrameRectAdd(const TRect&, std::int32_t, std::uint32_t) {}
+// The fills and frames live in dibx_fill.cpp. The blit, rotation, stretch, tile and special-draw
+// engine is not part of this surface yet: each of these operations draws nothing, which every
+// caller must already accept for a wholly clipped draw.
 void TCustomDIBX::DrawAll(TCustomDIBX&) {}
 void TCustomDIBX::Draw(std::int32_t, std::int32_t, TCustomDIBX&, const TRect&, bool, bool, bool) {}
 void TCustomDIBX::DrawMasked(std::int32_t, std::int32_t, TCustomDIBX&, const TRect&, bool, bool,
@@ -251,8 +244,6 @@ void TCustomDIBX::TileFill(const TRect&, TCustomDIBX&, std::int32_t, std::int32_
 void TCustomDIBX::LoadFromFile(const std::string&) {}
 void TCustomDIBX::LoadFromStream(TStream&, std::int32_t) {}
 void TCustomDIBX::SaveToFile(const std::string&) {}
-void TCustomDIBX::DrawColorMasked(std::int32_t, std::int32_t, TDIBX&, const TRect&, bool, bool,
-                                  std::uint32_t, std::int32_t) {}
 
 void TCustomDIBX::Clear() {
   Width = 0;

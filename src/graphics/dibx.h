@@ -151,13 +151,30 @@ class TCustomDIBX {
   // value; a negative value gives 0xFFFFFFFF (-1). Base: the value unchanged.
   virtual std::uint32_t ColorToPixel(std::int32_t color) const;
 
-  // Fills and frames. These stay without effect until the software fill engine is in place.
-  // Fill is FillRect over the bounds.
+  // Fills and frames, in software over Lock, GetPitch, GetPixel and SetPixel. Every fill cuts the
+  // rectangle to GetClipRect and to the surface's bounds, locks once at the cut rectangle's
+  // top-left and draws nothing when nothing is left or the lock gives null. `pixel` is a raw
+  // pixel value of this surface's format. Fill is FillRect over the bounds.
   virtual void Fill(std::uint32_t pixel);
+  // Every pixel becomes the low byte (8 bits), the low 16 bits (15, 16), the low three bytes (24)
+  // or all of the pixel (32); other depths are not filled.
   virtual void FillRect(const TRect& rect, std::uint32_t pixel);
+  // Alpha 0 (and below) draws nothing; 1..255 (more counts as 255) blends, per channel
+  // (alpha * pixel + (255 - alpha) * d) >> 8, so 255 still darkens. A pixel that already holds
+  // `pixel` (as stored) is left as it is. The fourth byte of a 32-bit pixel becomes 0, or with
+  // MMXAvailable is blended like a channel.
   virtual void FillRectAlpha(const TRect& rect, std::uint32_t pixel, std::int32_t alpha);
+  // Per channel min(mask, d + pixel). The fourth byte of a 32-bit pixel: as FillRectAlpha, added.
   virtual void FillRectAdd(const TRect& rect, std::uint32_t pixel);
+  // Per channel d - pixel, stopping at 0. The fourth byte of a 32-bit pixel: as FillRectAlpha.
+  // The three channel fills draw nothing on palette surfaces (8 bits and below), which have no
+  // channels to work on.
   virtual void FillRectSub(const TRect& rect, std::uint32_t pixel);
+  // A frame of band thickness `width` along the inside of rect, filled with FillRect,
+  // FillRectAlpha and FillRectAdd: the top and bottom bands across the whole width, then the left
+  // and right bands between them only when rows are left between the two. Bands never leave
+  // rect; where they overlap, the translucent and additive frames draw the overlap twice. A width
+  // of 0 or less draws nothing.
   virtual void FrameRect(const TRect& rect, std::int32_t width, std::uint32_t pixel);
   virtual void FrameRectAlpha(const TRect& rect, std::int32_t width, std::uint32_t pixel,
                               std::int32_t alpha);
@@ -284,8 +301,14 @@ class TCustomDIBX {
   virtual void SetPalette(const TPalette& entries);
   virtual void SetPaletteEntries(std::span<const TRGBQuad> entries, std::int32_t start,
                                  std::int32_t count);
-  // A solid colour through an 8-bit mask (text glyphs); draws nothing until the fill engine is in
-  // place.
+  // A solid colour through the coverage of maskRect of an 8-bit mask (text glyphs), the
+  // rectangle's top-left at (x, y). Both rectangles are cut with ClipDrawRects (mirrorH and flipV
+  // read the mask right to left and bottom to top); nothing is drawn when alpha is 0 or below,
+  // the mask is not 8-bit, nothing is left, or the cut mask rectangle leaves the mask. Coverage 0
+  // leaves a pixel; otherwise it is blended per channel with weight w = (m * alpha) >> 8. With
+  // MMXAvailable a 15-, 16- or 32-bit destination instead takes w = m at alpha 255 (and at 32 bits
+  // w = alpha where m is 255), skips pixels that already hold `pixel`, and a 32-bit one blends the
+  // fourth byte too. Palette surfaces (8 bits and below) are not drawn on.
   virtual void DrawColorMasked(std::int32_t x, std::int32_t y, TDIBX& mask, const TRect& maskRect,
                                bool mirrorH, bool flipV, std::uint32_t pixel, std::int32_t alpha);
   // Copies the source rectangle (rows counted from the top) stretched onto the target. Base: the
@@ -328,6 +351,10 @@ class TCustomDIBX {
   // Writes the fourth byte of every pixel of a 32-bit surface from the bytes of an 8-bit mask of
   // the same size. Any other pair draws nothing.
   void LoadAlphaChannel(TDIBX& mask);
+
+ protected:
+  // The fills' clipping: rect meets GetClipRect and the bounds. True when anything is left.
+  bool CutFillRect(TRect& rect) const;
 };
 
 // A held Lock: locks at construction, unlocks at destruction when the lock gave an address.

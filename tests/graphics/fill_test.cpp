@@ -1,0 +1,637 @@
+// The software fills and frames of the drawing surface: plain fills per depth, the translucent,
+// additive and subtractive fills against a per-channel oracle, clipping to the surface and the
+// clip region, and the bands of frames.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "graphics/dibx_memory.h"
+
+namespace {
+
+using orvi::TDIBX;
+using orvi::TRect;
+
+// Restores MMXAvailable when a test that sets it ends.
+struct TMMXScope {
+  bool saved = orvi::MMXAvailable;
+  explicit TMMXScope(bool value) { orvi::MMXAvailable = value; }
+  ~TMMXScope() { orvi::MMXAvailable = saved; }
+};
+
+void Prepare(TDIBX& s, int width, int height, int bitCount, std::uint32_t background) {
+  s.SetSize(width, height, bitCount);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) s.SetPixel(x, y, background);
+  }
+}
+
+bool Inside(const TRect& r, int x, int y) {
+  return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+}
+
+// Checks every pixel of the surface: `inside` within `expected`, `outside` elsewhere.
+void ExpectPixels(const TDIBX& s, const TRect& expected, std::uint32_t inside,
+                  std::uint32_t outside) {
+  for (int y = 0; y < s.GetHeight(); ++y) {
+    for (int x = 0; x < s.GetWidth(); ++x) {
+      ASSERT_EQ(s.GetPixel(x, y), Inside(expected, x, y) ? inside : outside)
+          << "pixel (" << x << ", " << y << ")";
+    }
+  }
+}
+
+// The channel layout of a depth, to compute expectations on channel values rather than on the
+// bits in place.
+struct TLayout {
+  int redShift, greenShift;
+  std::uint32_t redMax, greenMax, blueMax;
+};
+
+TLayout LayoutOf(int bitCount) {
+  switch (bitCount) {
+    case 15:
+      return {10, 5, 31, 31, 31};
+    case 16:
+      return {11, 5, 31, 63, 31};
+    default:
+      return {16, 8, 255, 255, 255};
+  }
+}
+
+// Applies `op` (source channel, destination channel, channel maximum) to each of the three
+// channels; the fourth byte of the result is 0.
+template <typename TOp>
+std::uint32_t PerChannel(int bitCount, std::uint32_t source, std::uint32_t dest, TOp op) {
+  const TLayout l = LayoutOf(bitCount);
+  const auto channel = [&](int shift, std::uint32_t max) {
+    return op((source >> shift) & max, (dest >> shift) & max, max) << shift;
+  };
+  return channel(l.redShift, l.redMax) | channel(l.greenShift, l.greenMax) | channel(0, l.blueMax);
+}
+
+std::uint32_t BlendOracle(int bitCount, std::uint32_t s, std::uint32_t d, std::uint32_t w) {
+  if (d == s) return d;
+  return PerChannel(bitCount, s, d, [w](std::uint32_t sc, std::uint32_t dc, std::uint32_t) {
+    return (w * sc + (255 - w) * dc) >> 8;
+  });
+}
+std::uint32_t AddOracle(int bitCount, std::uint32_t s, std::uint32_t d) {
+  return PerChannel(bitCount, s, d, [](std::uint32_t sc, std::uint32_t dc, std::uint32_t max) {
+    return std::min(max, sc + dc);
+  });
+}
+std::uint32_t SubOracle(int bitCount, std::uint32_t s, std::uint32_t d) {
+  return PerChannel(bitCount, s, d, [](std::uint32_t sc, std::uint32_t dc, std::uint32_t) {
+    return dc > sc ? dc - sc : 0;
+  });
+}
+
+TEST(FillRect, EachDepthStoresTheLowBitsOfThePixel) {
+  struct TCase {
+    int bitCount;
+    std::uint32_t pixel;
+    std::vector<std::uint8_t> bytes;  // one filled pixel as stored
+  };
+  const TCase cases[] = {
+      {8, 0x123456AB, {0xAB}},
+      {15, 0xABCD1234, {0x34, 0x12}},
+      {16, 0xABCDF81F, {0x1F, 0xF8}},
+      {24, 0xAB123456, {0x56, 0x34, 0x12}},
+      {32, 0xAB123456, {0x56, 0x34, 0x12, 0xAB}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bitCount) + " bits");
+    TDIBX s;
+    Prepare(s, 7, 5, c.bitCount, 0);
+    const TRect rect{2, 1, 6, 4};
+    s.FillRect(rect, c.pixel);
+    for (int y = 0; y < 5; ++y) {
+      for (int x = 0; x < 7; ++x) {
+        const std::uint8_t* p = s.Lock(x, y);
+        ASSERT_NE(p, nullptr);
+        for (std::size_t i = 0; i < c.bytes.size(); ++i) {
+          ASSERT_EQ(p[i], Inside(rect, x, y) ? c.bytes[i] : 0)
+              << "pixel (" << x << ", " << y << ") byte " << i;
+        }
+        s.Unlock();
+      }
+    }
+  }
+}
+
+TEST(FillRect, PaletteDepthsBelowEightAreNotFilled) {
+  for (const int bitCount : {1, 4}) {
+    SCOPED_TRACE(bitCount);
+    TDIBX s;
+    Prepare(s, 9, 3, bitCount, 0);
+    s.FillRect({0, 0, 9, 3}, 1);
+    ExpectPixels(s, {}, 0, 0);
+  }
+}
+
+TEST(FillRect, TrueColourFillRespectsTheClip) {
+  for (const int bitCount : {24, 32}) {
+    SCOPED_TRACE(bitCount);
+    TDIBX s;
+    Prepare(s, 6, 4, bitCount, 0x010203);
+    s.AddClip({1, 1, 3, 4});
+    s.Fill(0x445566);
+    ExpectPixels(s, {1, 1, 3, 4}, 0x445566, 0x010203);
+  }
+}
+
+// Every fill reaches exactly the rectangle cut to the surface and to the clip region, and
+// nothing beyond, at every depth it draws on.
+TEST(FillClip, EveryFillStaysInsideTheSurfaceAndTheClip) {
+  enum TOp { opFill, opAlpha, opAdd, opSub };
+  struct TClipCase {
+    const char* name;
+    TRect clip;  // stored as it is; Right 0 means none
+    TRect rect;
+    TRect expected;
+  };
+  const TClipCase clips[] = {
+      {"inside, no clip", {}, {1, 1, 4, 3}, {1, 1, 4, 3}},
+      {"past every edge", {}, {-5, -7, 100, 90}, {0, 0, 8, 6}},
+      {"past the left and top", {}, {-3, -2, 2, 1}, {0, 0, 2, 1}},
+      {"wholly left of the surface", {}, {-9, 0, 0, 6}, {}},
+      {"wholly below the surface", {}, {0, 6, 8, 20}, {}},
+      {"empty", {}, {3, 3, 3, 5}, {}},
+      {"inverted", {}, {5, 4, 2, 1}, {}},
+      {"cut by the clip", {2, 1, 6, 5}, {0, 0, 8, 6}, {2, 1, 6, 5}},
+      {"partly in the clip", {2, 1, 6, 5}, {4, 3, 7, 6}, {4, 3, 6, 5}},
+      {"outside the clip", {2, 1, 6, 5}, {0, 0, 2, 6}, {}},
+      // A clip stored past the surface does not let a fill write beyond its pixels.
+      {"clip larger than the surface", {-10, -10, 50, 40}, {-4, -4, 60, 60}, {0, 0, 8, 6}},
+  };
+  struct TDepth {
+    int bitCount;
+    std::uint32_t background, pixel;
+  };
+  const TDepth depths[] = {
+      {8, 0x11, 0x22},          {15, 0x1234, 0x0421},     {16, 0x8410, 0x0841},
+      {24, 0x102030, 0x010203}, {32, 0x102030, 0x010203},
+  };
+  const TMMXScope generic(false);
+  for (const TOp op : {opFill, opAlpha, opAdd, opSub}) {
+    for (const TDepth& d : depths) {
+      if (op != opFill && d.bitCount == 8) continue;
+      for (const TClipCase& c : clips) {
+        SCOPED_TRACE(std::string(c.name) + ", op " + std::to_string(op) + ", " +
+                     std::to_string(d.bitCount) + " bits");
+        TDIBX s;
+        Prepare(s, 8, 6, d.bitCount, d.background);
+        s.SetClipRect(c.clip);
+        std::uint32_t inside = d.pixel;
+        switch (op) {
+          case opFill:
+            s.FillRect(c.rect, d.pixel);
+            break;
+          case opAlpha:
+            s.FillRectAlpha(c.rect, d.pixel, 100);
+            inside = BlendOracle(d.bitCount, d.pixel, d.background, 100);
+            break;
+          case opAdd:
+            s.FillRectAdd(c.rect, d.pixel);
+            inside = AddOracle(d.bitCount, d.pixel, d.background);
+            break;
+          case opSub:
+            s.FillRectSub(c.rect, d.pixel);
+            inside = SubOracle(d.bitCount, d.pixel, d.background);
+            break;
+        }
+        ExpectPixels(s, c.expected, inside, d.background);
+      }
+    }
+  }
+}
+
+TEST(FillClip, EmptySurfaceIsNeverWritten) {
+  // A new surface still holds a one-pixel image, which no fill may reach.
+  TDIBX s;
+  s.FillRect({0, 0, 1, 1}, 0x7FFF);
+  s.FillRectAlpha({0, 0, 1, 1}, 0x7FFF, 128);
+  s.FillRectAdd({0, 0, 1, 1}, 0x7FFF);
+  s.FrameRect({0, 0, 1, 1}, 1, 0x7FFF);
+  EXPECT_EQ(s.Image.GetPixel(0, 0), 0u);
+}
+
+TEST(FillRectAlpha, HandCases) {
+  struct TCase {
+    const char* name;
+    int bitCount;
+    bool mmx;
+    std::uint32_t pixel, dest;
+    int alpha;
+    std::uint32_t expected;
+  };
+  const TCase cases[] = {
+      {"half white over black", 16, true, 0xFFFF, 0x0000, 128, 0x7BEF},
+      {"half white over black, generic", 16, false, 0xFFFF, 0x0000, 128, 0x7BEF},
+      {"alpha 255 still darkens", 16, true, 0xFFFF, 0x0000, 255, (30u << 11) | (62u << 5) | 30u},
+      {"half white over black", 15, true, 0x7FFF, 0x0000, 128, 0x3DEF},
+      {"half white over black", 24, false, 0xFFFFFF, 0x000000, 128, 0x7F7F7F},
+      {"half white over black", 32, false, 0xFFFFFF, 0x000000, 128, 0x7F7F7F},
+      {"equal pixel left alone", 16, true, 0x1234, 0x1234, 128, 0x1234},
+      {"equal pixel left alone", 24, false, 0x808080, 0x808080, 1, 0x808080},
+      {"equal pixel left alone", 32, true, 0x80808080, 0x80808080, 200, 0x80808080},
+      {"alpha 0 draws nothing", 16, true, 0xFFFF, 0x1234, 0, 0x1234},
+      {"negative alpha draws nothing", 24, false, 0xFFFFFF, 0x123456, -5, 0x123456},
+      {"alpha above 255 is 255", 24, false, 0xFFFFFF, 0x000000, 400, 0xFEFEFE},
+      {"generic drops the fourth byte", 32, false, 0x00FFFFFF, 0xFF000000, 128, 0x007F7F7F},
+      {"fast routine blends the fourth byte", 32, true, 0x00FFFFFF, 0xFF000000, 128, 0x7E7F7F7F},
+      // 15- and 16-bit fast and generic results are the same.
+      {"channels in place", 16, true, 0xF800, 0x07FF, 64, 0x3DF7},
+      {"palette surface not blended", 8, false, 0xFF, 0x10, 128, 0x10},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.bitCount) + " bits");
+    const TMMXScope mmx(c.mmx);
+    TDIBX s;
+    Prepare(s, 3, 2, c.bitCount, c.dest);
+    s.FillRectAlpha({0, 0, 3, 2}, c.pixel, c.alpha);
+    ExpectPixels(s, {0, 0, 3, 2}, c.expected, 0);
+  }
+}
+
+TEST(FillRectAddSub, HandCases) {
+  struct TCase {
+    const char* name;
+    bool sub;
+    int bitCount;
+    bool mmx;
+    std::uint32_t pixel, dest, expected;
+  };
+  const TCase cases[] = {
+      {"saturates each channel", false, 32, false, 0x808080, 0x909090, 0xFFFFFF},
+      {"saturates each channel", false, 32, true, 0x808080, 0x909090, 0xFFFFFF},
+      {"generic drops the fourth byte", false, 32, false, 0xD0000000, 0x40000000, 0x00000000},
+      {"fast routine adds the fourth byte", false, 32, true, 0xD0010203, 0x40102030, 0xFF112233},
+      {"no carry into the next channel", false, 16, true, 0x0821, 0xFFFF, 0xFFFF},
+      {"adds per channel", false, 15, false, 0x0421, 0x3DEF, 0x4210},
+      {"adds per channel", false, 24, false, 0x01F080, 0xFE2080, 0xFFFFFF},
+      {"palette surface not added", false, 8, false, 0x01, 0x10, 0x10},
+      {"stops at 0", true, 16, true, 0xF800, 10u << 11, 0x0000},
+      {"only the channels it covers", true, 16, false, 0xF800, (10u << 11) | 0x07FF, 0x07FF},
+      {"no borrow from the next channel", true, 15, false, 0x0001, 0x7C00, 0x7C00},
+      {"subtracts per channel", true, 24, false, 0x102030, 0x201020, 0x100000},
+      {"generic drops the fourth byte", true, 32, false, 0x10000000, 0x80102030, 0x00102030},
+      {"fast routine subtracts the fourth byte", true, 32, true, 0x10000001, 0x80102030,
+       0x7010202F},
+      {"palette surface not subtracted", true, 8, false, 0x01, 0x10, 0x10},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.sub ? ", sub, " : ", add, ") +
+                 std::to_string(c.bitCount) + " bits");
+    const TMMXScope mmx(c.mmx);
+    TDIBX s;
+    Prepare(s, 2, 2, c.bitCount, c.dest);
+    if (c.sub) {
+      s.FillRectSub({0, 0, 2, 2}, c.pixel);
+    } else {
+      s.FillRectAdd({0, 0, 2, 2}, c.pixel);
+    }
+    ExpectPixels(s, {0, 0, 2, 2}, c.expected, 0);
+  }
+}
+
+// Every destination value of a 15- or 16-bit surface against sources that take every value of
+// each channel, for the blend at a few weights, the add and the subtraction.
+TEST(FillChannels, EverySixteenBitValueMatchesTheChannelFormula) {
+  for (const int bitCount : {15, 16}) {
+    {
+      SCOPED_TRACE(std::to_string(bitCount) + " bits");
+      const TLayout l = LayoutOf(bitCount);
+      TDIBX s;
+      s.SetSize(256, bitCount == 15 ? 128 : 256, bitCount);
+      const int count = s.GetWidth() * s.GetHeight();
+      const auto reset = [&] {
+        for (int v = 0; v < count; ++v) s.SetPixel(v % 256, v / 256, static_cast<std::uint32_t>(v));
+      };
+      for (std::uint32_t k = 0; k <= l.greenMax; ++k) {
+        const std::uint32_t source =
+            ((k & l.redMax) << l.redShift) | (k << l.greenShift) | ((l.blueMax - k) & l.blueMax);
+        for (const int op : {1, 128, 254, 255, -1, -2}) {
+          reset();
+          if (op > 0) {
+            s.FillRectAlpha(s.GetBoundsRect(), source, op);
+          } else if (op == -1) {
+            s.FillRectAdd(s.GetBoundsRect(), source);
+          } else {
+            s.FillRectSub(s.GetBoundsRect(), source);
+          }
+          for (int v = 0; v < count; ++v) {
+            const auto d = static_cast<std::uint32_t>(v);
+            const std::uint32_t expected =
+                op > 0     ? BlendOracle(bitCount, source, d, static_cast<std::uint32_t>(op))
+                : op == -1 ? AddOracle(bitCount, source, d)
+                           : SubOracle(bitCount, source, d);
+            ASSERT_EQ(s.GetPixel(v % 256, v / 256), expected)
+                << "source " << source << " destination " << d << " op " << op;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Each frame is drawn with FrameRectAdd of 1 in the blue channel on a black 32-bit surface, so
+// that every pixel counts how many bands covered it.
+TEST(FrameRect, BandsCoverTheInsideOfTheRectangle) {
+  struct TCase {
+    const char* name;
+    TRect rect;
+    int width;
+    std::vector<TRect> bands;  // expected coverage, one entry per band
+  };
+  const TCase cases[] = {
+      {"10 x 10 of width 6: top and bottom overlap, no side bands",
+       {0, 0, 10, 10},
+       6,
+       {{0, 0, 10, 6}, {0, 4, 10, 10}}},
+      {"all four bands",
+       {1, 1, 11, 9},
+       2,
+       {{1, 1, 11, 3}, {1, 7, 11, 9}, {1, 3, 3, 7}, {9, 3, 11, 7}}},
+      {"rows left between top and bottom",
+       {2, 0, 8, 5},
+       2,
+       {{2, 0, 8, 2}, {2, 3, 8, 5}, {2, 2, 4, 3}, {6, 2, 8, 3}}},
+      {"exactly no rows between", {0, 0, 6, 4}, 2, {{0, 0, 6, 2}, {0, 2, 6, 4}}},
+      {"side bands overlapping",
+       {0, 0, 6, 10},
+       4,
+       {{0, 0, 6, 4}, {0, 6, 6, 10}, {0, 4, 4, 6}, {2, 4, 6, 6}}},
+      // Bands thicker than the rectangle stay inside it instead of spilling past its edges.
+      {"width past the height", {2, 2, 10, 6}, 7, {{2, 2, 10, 6}, {2, 2, 10, 6}}},
+      {"huge width",
+       {2, 2, 10, 6},
+       std::numeric_limits<std::int32_t>::max(),
+       {{2, 2, 10, 6}, {2, 2, 10, 6}}},
+      {"side bands wider than the rectangle",
+       {3, 0, 5, 12},
+       3,
+       {{3, 0, 5, 3}, {3, 9, 5, 12}, {3, 3, 5, 9}, {3, 3, 5, 9}}},
+      {"cut by the surface",
+       {-2, -2, 6, 6},
+       3,
+       {{0, 0, 6, 1}, {0, 3, 6, 6}, {0, 1, 1, 3}, {3, 1, 6, 3}}},
+      {"width 0", {0, 0, 10, 10}, 0, {}},
+      {"negative width", {0, 0, 10, 10}, -3, {}},
+      {"empty rectangle", {4, 4, 4, 9}, 2, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDIBX s;
+    Prepare(s, 12, 12, 32, 0);
+    s.FrameRectAdd(c.rect, c.width, 1);
+    for (int y = 0; y < 12; ++y) {
+      for (int x = 0; x < 12; ++x) {
+        const auto covered = static_cast<std::uint32_t>(std::count_if(
+            c.bands.begin(), c.bands.end(), [&](const TRect& b) { return Inside(b, x, y); }));
+        ASSERT_EQ(s.GetPixel(x, y), covered) << "pixel (" << x << ", " << y << ")";
+      }
+    }
+  }
+}
+
+// The 10 x 10 frame of width 6 at every depth: FrameRect fills it all, FrameRectAlpha and
+// FrameRectAdd draw rows 4 and 5 twice.
+TEST(FrameRect, OverlapAtEachDepth) {
+  struct TDepth {
+    int bitCount;
+    std::uint32_t background, pixel;
+  };
+  const TDepth depths[] = {
+      {8, 0x33, 0x5A},          {15, 0x0C63, 0x7FFF},     {16, 0x18E3, 0xFFFF},
+      {24, 0x303030, 0xFFFFFF}, {32, 0x303030, 0xFFFFFF},
+  };
+  const TRect rect{1, 1, 11, 11};
+  const TMMXScope generic(false);
+  for (const TDepth& d : depths) {
+    SCOPED_TRACE(d.bitCount);
+    enum { frPlain, frAlpha, frAdd };
+    for (const int op : {frPlain, frAlpha, frAdd}) {
+      if (op != frPlain && d.bitCount == 8) continue;
+      SCOPED_TRACE(op);
+      TDIBX s;
+      Prepare(s, 12, 12, d.bitCount, d.background);
+      std::uint32_t once = d.pixel, twice = d.pixel;
+      if (op == frPlain) {
+        s.FrameRect(rect, 6, d.pixel);
+      } else if (op == frAlpha) {
+        s.FrameRectAlpha(rect, 6, d.pixel, 100);
+        once = BlendOracle(d.bitCount, d.pixel, d.background, 100);
+        twice = BlendOracle(d.bitCount, d.pixel, once, 100);
+      } else {
+        const std::uint32_t small = d.pixel & (d.bitCount == 16   ? 0x0841u
+                                               : d.bitCount == 15 ? 0x0421u
+                                                                  : 0x010101u);
+        s.FrameRectAdd(rect, 6, small);
+        once = AddOracle(d.bitCount, small, d.background);
+        twice = AddOracle(d.bitCount, small, once);
+      }
+      if (op != frPlain) {
+        ASSERT_NE(once, twice);
+      }
+      for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 12; ++x) {
+          const std::uint32_t expected = !Inside(rect, x, y)  ? d.background
+                                         : (y == 5 || y == 6) ? twice
+                                                              : once;
+          ASSERT_EQ(s.GetPixel(x, y), expected) << "pixel (" << x << ", " << y << ")";
+        }
+      }
+    }
+  }
+}
+
+TEST(FrameRectAlpha, AlphaZeroDrawsNothing) {
+  TDIBX s;
+  Prepare(s, 4, 4, 16, 0x1234);
+  s.FrameRectAlpha({0, 0, 4, 4}, 1, 0xFFFF, 0);
+  ExpectPixels(s, {}, 0, 0x1234);
+}
+
+// The blend of the three channels with weight w, no pixel skipped; the fourth byte becomes 0.
+std::uint32_t WeightOracle(int bitCount, std::uint32_t s, std::uint32_t d, std::uint32_t w) {
+  return PerChannel(bitCount, s, d, [w](std::uint32_t sc, std::uint32_t dc, std::uint32_t) {
+    return (w * sc + (255 - w) * dc) >> 8;
+  });
+}
+
+// The weight each routine gives a coverage value, and whether it skips a pixel that already
+// holds the colour. Drawn through a 1 x 1 mask onto a 1 x 1 surface.
+TEST(FillColorMasked, WeightAndSkippingByRoutine) {
+  struct TCase {
+    int bitCount;
+    bool mmx;
+    int alpha, coverage;
+    std::uint32_t weight;
+    bool skipsEqual;
+  };
+  const TCase cases[] = {
+      {16, true, 255, 128, 128, true},   {16, true, 255, 255, 255, true},
+      {16, true, 200, 128, 100, true},   {16, true, 200, 255, 199, true},
+      {15, true, 200, 1, 0, true},       {32, true, 255, 77, 77, true},
+      {32, true, 200, 255, 200, true},   {32, true, 200, 128, 100, true},
+      {16, false, 255, 128, 127, false}, {16, false, 255, 255, 254, false},
+      {32, false, 200, 255, 199, false}, {24, true, 255, 128, 127, false},
+      {24, false, 100, 255, 99, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bitCount) + " bits, fast " + std::to_string(c.mmx) + ", alpha " +
+                 std::to_string(c.alpha) + ", coverage " + std::to_string(c.coverage));
+    const TMMXScope mmx(c.mmx);
+    TDIBX mask;
+    Prepare(mask, 1, 1, 8, static_cast<std::uint32_t>(c.coverage));
+    const std::uint32_t white = c.bitCount == 15 ? 0x7FFF : c.bitCount == 16 ? 0xFFFF : 0xFFFFFF;
+    const std::uint32_t grey = c.bitCount == 15 ? 0x2108 : c.bitCount == 16 ? 0x4208 : 0x404040;
+    // The fourth byte of the destination shows whether the routine blends it.
+    const std::uint32_t dest = c.bitCount == 32 ? 0x80000000 | grey : grey;
+    TDIBX s;
+    Prepare(s, 1, 1, c.bitCount, dest);
+    s.DrawColorMasked(0, 0, mask, {0, 0, 1, 1}, false, false, white, c.alpha);
+    std::uint32_t expected = WeightOracle(c.bitCount, white, grey, c.weight);
+    if (c.bitCount == 32 && c.mmx) expected |= ((255 - c.weight) * 0x80 >> 8) << 24;
+    EXPECT_EQ(s.GetPixel(0, 0), expected);
+
+    Prepare(s, 1, 1, c.bitCount, white);
+    s.DrawColorMasked(0, 0, mask, {0, 0, 1, 1}, false, false, white, c.alpha);
+    EXPECT_EQ(s.GetPixel(0, 0),
+              c.skipsEqual ? white : WeightOracle(c.bitCount, white, white, c.weight));
+  }
+}
+
+// Which mask pixel lands where: a 6 x 3 mask with a distinct coverage at every pixel, drawn at
+// alpha 255 in white on a black 8 x 3 surface through the generic routine.
+TEST(FillColorMasked, ClippingMirroringAndFlipping) {
+  struct TMap {
+    int destX, destY, maskX, maskY;
+  };
+  struct TCase {
+    const char* name;
+    int x, y;
+    TRect maskRect;
+    bool mirrorH, flipV;
+    TRect clip;
+    std::vector<TMap> drawn;  // every other pixel stays black
+  };
+  const TCase cases[] = {
+      {"plain", 1, 0, {1, 0, 4, 1}, false, false, {}, {{1, 0, 1, 0}, {2, 0, 2, 0}, {3, 0, 3, 0}}},
+      {"at -2 mirrored reads from Right - 3 down",
+       -2,
+       0,
+       {0, 0, 6, 1},
+       true,
+       false,
+       {},
+       {{0, 0, 3, 0}, {1, 0, 2, 0}, {2, 0, 1, 0}, {3, 0, 0, 0}}},
+      {"cut on the right, mirrored",
+       5,
+       1,
+       {0, 1, 6, 2},
+       true,
+       false,
+       {},
+       {{5, 1, 5, 1}, {6, 1, 4, 1}, {7, 1, 3, 1}}},
+      {"flipped", 0, 0, {2, 0, 3, 3}, false, true, {}, {{0, 0, 2, 2}, {0, 1, 2, 1}, {0, 2, 2, 0}}},
+      {"flipped and cut at the top",
+       0,
+       -1,
+       {4, 0, 5, 3},
+       false,
+       true,
+       {},
+       {{0, 0, 4, 1}, {0, 1, 4, 0}}},
+      {"cut by the clip",
+       0,
+       0,
+       {0, 0, 6, 3},
+       false,
+       false,
+       {2, 1, 4, 2},
+       {{2, 1, 2, 1}, {3, 1, 3, 1}}},
+      {"left edge of the mask reached after the cut",
+       -1,
+       0,
+       {-1, 0, 3, 1},
+       false,
+       false,
+       {},
+       {{0, 0, 0, 0}, {1, 0, 1, 0}, {2, 0, 2, 0}}},
+      {"one column beyond the mask", 0, 0, {1, 0, 7, 1}, false, false, {}, {}},
+      {"one row beyond the mask", 0, 0, {0, 1, 2, 4}, false, false, {}, {}},
+      {"left of the mask", 0, 0, {-1, 0, 3, 1}, false, false, {}, {}},
+      {"empty mask rectangle", 0, 0, {2, 0, 2, 3}, false, false, {}, {}},
+      {"wholly outside the surface", 8, 0, {0, 0, 6, 3}, false, false, {}, {}},
+      // A clip stored past the surface does not let the draw write beyond its pixels.
+      {"clip larger than the surface",
+       4,
+       1,
+       {0, 0, 6, 3},
+       false,
+       false,
+       {-5, -5, 40, 40},
+       {{4, 1, 0, 0},
+        {5, 1, 1, 0},
+        {6, 1, 2, 0},
+        {7, 1, 3, 0},
+        {4, 2, 0, 1},
+        {5, 2, 1, 1},
+        {6, 2, 2, 1},
+        {7, 2, 3, 1}}},
+  };
+  const TMMXScope generic(false);
+  TDIBX mask;
+  mask.SetSize(6, 3, 8);
+  const auto coverage = [](int mx, int my) {
+    return static_cast<std::uint32_t>(10 + 40 * mx + 3 * my);
+  };
+  for (int my = 0; my < 3; ++my) {
+    for (int mx = 0; mx < 6; ++mx) mask.SetPixel(mx, my, coverage(mx, my));
+  }
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDIBX s;
+    Prepare(s, 8, 3, 32, 0);
+    s.SetClipRect(c.clip);
+    s.DrawColorMasked(c.x, c.y, mask, c.maskRect, c.mirrorH, c.flipV, 0xFFFFFF, 255);
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        std::uint32_t expected = 0;
+        for (const TMap& m : c.drawn) {
+          if (m.destX == x && m.destY == y) {
+            expected = WeightOracle(32, 0xFFFFFF, 0, coverage(m.maskX, m.maskY) * 255 >> 8);
+          }
+        }
+        ASSERT_EQ(s.GetPixel(x, y), expected) << "pixel (" << x << ", " << y << ")";
+      }
+    }
+  }
+}
+
+TEST(FillColorMasked, NothingWithoutAnEightBitMaskOrAlpha) {
+  TDIBX mask;
+  Prepare(mask, 2, 2, 8, 255);
+  TDIBX wide;
+  Prepare(wide, 2, 2, 16, 0xFFFF);
+  TDIBX s;
+  Prepare(s, 2, 2, 16, 0x1234);
+  s.DrawColorMasked(0, 0, mask, {0, 0, 2, 2}, false, false, 0xFFFF, 0);
+  s.DrawColorMasked(0, 0, mask, {0, 0, 2, 2}, false, false, 0xFFFF, -1);
+  s.DrawColorMasked(0, 0, wide, {0, 0, 2, 2}, false, false, 0xFFFF, 255);
+  ExpectPixels(s, {}, 0, 0x1234);
+  TDIBX palette;
+  Prepare(palette, 2, 2, 8, 0x12);
+  palette.DrawColorMasked(0, 0, mask, {0, 0, 2, 2}, false, false, 0xFF, 255);
+  ExpectPixels(palette, {}, 0, 0x12);
+}
+
+}  // namespace
