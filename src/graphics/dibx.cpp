@@ -162,18 +162,6 @@ void TCustomDIBX::Fill(std::uint32_t pixel) {
 // The fills and frames live in dibx_fill.cpp. The blit, rotation, stretch, tile and special-draw
 // engine is not part of this surface yet: each of these operations draws nothing, which every
 // caller must already accept for a wholly clipped draw.
-void TCustomDIBX::DrawAll(TCustomDIBX&) {}
-void TCustomDIBX::Draw(std::int32_t, std::int32_t, TCustomDIBX&, const TRect&, bool, bool, bool) {}
-void TCustomDIBX::DrawMasked(std::int32_t, std::int32_t, TCustomDIBX&, const TRect&, bool, bool,
-                             TDIBX&) {}
-void TCustomDIBX::DrawAlpha(std::int32_t, std::int32_t, TCustomDIBX&, const TRect&, bool, bool,
-                            bool, std::int32_t) {}
-void TCustomDIBX::DrawAlphaMasked(std::int32_t, std::int32_t, TCustomDIBX&, const TRect&, bool,
-                                  bool, TDIBX&, std::int32_t) {}
-void TCustomDIBX::DrawAdd(std::int32_t, std::int32_t, TCustomDIBX&, const TRect&, bool, bool, bool,
-                          std::int32_t) {}
-void TCustomDIBX::DrawAddMasked(std::int32_t, std::int32_t, TCustomDIBX&, const TRect&, bool, bool,
-                                TDIBX&, std::int32_t) {}
 void TCustomDIBX::RotZoomDrawAll(std::int32_t x, std::int32_t y, double zoomX, double zoomY,
                                  TCustomDIBX& source, std::int32_t centreX, std::int32_t centreY,
                                  double angle, bool transparent, bool mirrorH, bool flipV,

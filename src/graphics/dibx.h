@@ -18,8 +18,9 @@
 //
 // Calling conventions of every drawing operation:
 // - Positions and rectangles are in pixels of the surface they refer to; right and bottom are
-//   exclusive. Every draw clips its destination to GetClipRect, never the source: SrcRect must lie
-//   inside the source.
+//   exclusive. Every draw clips its destination to GetClipRect and the surface's bounds. The
+//   unscaled blits also cut SrcRect to the source's (and the mask's) bounds, moving the
+//   destination with it; the other draws expect SrcRect to lie inside the source.
 // - The source has the destination's pixel format; a mask is an 8-bit TDIBX whose image bytes are
 //   read directly, 0 transparent and 255 opaque.
 // - Transparent skips source pixels equal to the source's TransColor (-1: none). MirrorH reads the
@@ -180,8 +181,21 @@ class TCustomDIBX {
                               std::int32_t alpha);
   virtual void FrameRectAdd(const TRect& rect, std::int32_t width, std::uint32_t pixel);
 
-  // Blits, rotations, stretches, tiles and special draws. Until the software blit engine is in
-  // place they draw nothing. DrawAll is the whole source at (0, 0).
+  // Unscaled blits, in software over Lock, GetPixel and SetPixel. A source of another storage
+  // depth than this surface, or a mask whose storage is not 8 bits, draws nothing. DrawAll copies
+  // the image memory in one block between two TDIBX of equal size, pitch and depth (regardless
+  // of the clip), else it is Draw of the whole source at (0, 0). Draw copies, skipping with
+  // Transparent the source's key compared at the depth's width (bytes 0xFF and words 0xFFFF
+  // match -1; at 24 and 32 bits -1 is no key). DrawAlpha and DrawAdd compare the whole pixel and
+  // -1 is no key; DrawAlpha skips the key always, except on a fast 32-bit destination only with
+  // Transparent, and leaves pixels equal to their source alone; DrawAdd always skips the key and
+  // sums palette indices at 8 bits. The masked draws: coverage 0 skips; DrawMasked copies at 255
+  // and blends with weight m otherwise; the others weigh (m * alpha) >> 8. With MMXAvailable the
+  // 15-, 16- and 32-bit results follow the fast routines (equal pixels skipped, at 32 bits the
+  // fourth byte treated as a channel and m = 255 weighing the full alpha or level). The channel
+  // draws do not draw on palette surfaces. Alpha and level 0 draw nothing; above 255 count as 255.
+  // The rotations, stretches and tile draws below draw nothing yet unless their comment says
+  // otherwise.
   virtual void DrawAll(TCustomDIBX& source);
   virtual void Draw(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
                     bool transparent, bool mirrorH, bool flipV);
