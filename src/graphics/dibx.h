@@ -369,6 +369,12 @@ class TCustomDIBX {
  protected:
   // The fills' clipping: rect meets GetClipRect and the bounds. True when anything is left.
   bool CutFillRect(TRect& rect) const;
+  // The placement and clipping of an unmirrored, unflipped unscaled draw, exactly as the generic
+  // draws do it, for surfaces with row-wise fast paths: dest is the clipped destination, cut its
+  // part inside this surface's pixels and src the source rectangle (dest's size, starting at the
+  // source pixel that lands at dest's top-left). False when nothing is left to draw.
+  bool PrepareUnscaledDraw(std::int32_t x, std::int32_t y, const TCustomDIBX& source,
+                           const TRect& srcRect, TRect& dest, TRect& cut, TRect& src) const;
 };
 
 // A held Lock: locks at construction, unlocks at destruction when the lock gave an address.

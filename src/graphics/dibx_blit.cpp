@@ -141,6 +141,17 @@ void RunBlit(TCustomDIBX& target, TCustomDIBX& source, const TBlitRects& r, TPix
 
 }  // namespace
 
+bool TCustomDIBX::PrepareUnscaledDraw(std::int32_t x, std::int32_t y, const TCustomDIBX& source,
+                                      const TRect& srcRect, TRect& dest, TRect& cut,
+                                      TRect& src) const {
+  TBlitRects r;
+  if (!PrepareBlit(*this, x, y, source, srcRect, false, false, nullptr, r)) return false;
+  dest = r.dest;
+  cut = r.cut;
+  src = r.src;
+  return true;
+}
+
 void TCustomDIBX::DrawAll(TCustomDIBX& source) {
   auto* to = dynamic_cast<TDIBX*>(this);
   auto* from = dynamic_cast<TDIBX*>(&source);

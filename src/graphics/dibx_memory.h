@@ -77,6 +77,18 @@ class TDIBX : public TCustomDIBX {
   // Drops the canvas and present target made by GetCanvas and GetDC; the pixels stay.
   void ToMemoryImage() override;
 
+  // Row-wise over the image memory when the source is another memory surface of the same 16- or
+  // 32-bit storage and the draw is neither mirrored nor flipped; otherwise the base routines.
+  // Either way the bytes written are the base routines' own.
+  void Draw(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
+            bool transparent, bool mirrorH, bool flipV) override;
+  void DrawAlpha(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
+                 bool transparent, bool mirrorH, bool flipV, std::int32_t alpha) override;
+  void DrawAdd(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
+               bool transparent, bool mirrorH, bool flipV, std::int32_t level) override;
+  // Row-wise at 15, 16 and 32 bits, else the base routine; the same bytes either way.
+  void FillRectAlpha(const TRect& rect, std::uint32_t pixel, std::int32_t alpha) override;
+
  private:
   std::unique_ptr<TDIBCanvas> m_canvas;
   std::unique_ptr<TDIBPresentTarget> m_dc;
