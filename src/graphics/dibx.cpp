@@ -40,8 +40,7 @@ std::uint32_t BlendPixel(std::uint32_t source, std::uint32_t dest, std::int32_t 
   const std::uint64_t a = static_cast<std::uint64_t>(std::clamp(alpha, 0, 255));
   std::uint32_t out = 0;
   for (const std::uint32_t m : {redMask, greenMask, blueMask}) {
-    const std::uint64_t v = (a * (source & m) + (255 - a) * (dest & m)) >> 8;
-    out |= static_cast<std::uint32_t>(v) & m;
+    out |= BlendChannel(source, dest, a, m);
   }
   return out;
 }
@@ -51,8 +50,7 @@ std::uint32_t AddPixel(std::uint32_t source, std::uint32_t dest, std::int32_t le
   const std::uint64_t l = static_cast<std::uint64_t>(std::clamp(level, 0, 255));
   std::uint32_t out = 0;
   for (const std::uint32_t m : {redMask, greenMask, blueMask}) {
-    const std::uint64_t v = (dest & m) + (((source & m) * l >> 8) & m);
-    out |= v > m ? m : static_cast<std::uint32_t>(v);
+    out |= AddChannel(source, dest, l, m);
   }
   return out;
 }

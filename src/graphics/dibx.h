@@ -75,6 +75,18 @@ enum TAlphaMode { amNothing, amBlend, amCopy, amAdd };
 // 0 and below: nothing; 1..254 blend; 255 copy; 256 and above add (values past 511 add at 255).
 TAlphaMode AlphaModeOf(std::int32_t alpha);
 
+// One channel m of a pixel, in place and truncating: the source at weight a (0..255) blended over
+// the destination, and the destination plus the source at level l (0..255) / 256, saturating at m.
+// Inline so that the row loops over whole surfaces compile them into their bodies.
+inline std::uint32_t BlendChannel(std::uint32_t s, std::uint32_t d, std::uint64_t a,
+                                  std::uint32_t m) {
+  return static_cast<std::uint32_t>((a * (s & m) + (255 - a) * (d & m)) >> 8) & m;
+}
+inline std::uint32_t AddChannel(std::uint32_t s, std::uint32_t d, std::uint64_t l, std::uint32_t m) {
+  const std::uint64_t v = (d & m) + (((s & m) * l >> 8) & m);
+  return v > m ? m : static_cast<std::uint32_t>(v);
+}
+
 // One pixel through the channel masks, in place and truncating: the blend of the source with
 // weight alpha (1..254) over the destination.
 std::uint32_t BlendPixel(std::uint32_t source, std::uint32_t dest, std::int32_t alpha,

@@ -66,14 +66,13 @@ void RunRowsAtDepth(TDIBX& target, TDIBX& source, const TRect& dest, const TRect
   }
 }
 
-// BlendPixel and AddPixel over three or four channel masks, the same arithmetic kept here so that
-// it inlines into the row loops; the differential tests hold the two to identical results.
+// BlendPixel and AddPixel over three or four channel masks, through the same per-channel
+// arithmetic.
 inline std::uint32_t BlendChannels(std::uint32_t s, std::uint32_t d, std::uint64_t a,
                                    const std::uint32_t (&masks)[4]) {
   std::uint32_t out = 0;
   for (const std::uint32_t m : masks) {
-    const std::uint64_t v = (a * (s & m) + (255 - a) * (d & m)) >> 8;
-    out |= static_cast<std::uint32_t>(v) & m;
+    out |= BlendChannel(s, d, a, m);
   }
   return out;
 }
@@ -82,8 +81,7 @@ inline std::uint32_t AddChannels(std::uint32_t s, std::uint32_t d, std::uint64_t
                                  const std::uint32_t (&masks)[4]) {
   std::uint32_t out = 0;
   for (const std::uint32_t m : masks) {
-    const std::uint64_t v = (d & m) + (((s & m) * l >> 8) & m);
-    out |= v > m ? m : static_cast<std::uint32_t>(v);
+    out |= AddChannel(s, d, l, m);
   }
   return out;
 }
