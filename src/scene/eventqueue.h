@@ -37,15 +37,20 @@ class TEventSender {
 class TSenderRef {
  public:
   TSenderRef() = default;
-  TSenderRef(TEventSender* sender) : m_token(sender ? sender->m_token : nullptr) {}  // NOLINT
+  TSenderRef(TEventSender* sender)  // NOLINT
+      : m_token(sender ? sender->m_token : nullptr), m_set(sender != nullptr) {}
   TEventSender* Get() const {
     const auto token = m_token.lock();
     return token ? *token : nullptr;
   }
+  // Whether a sender was given, freed since or not: code running for an object that is gone is
+  // still not the main line.
+  bool IsSet() const { return m_set; }
   bool operator==(const TEventSender* sender) const { return Get() == sender; }
 
  private:
   std::weak_ptr<TEventSender*> m_token;
+  bool m_set = false;
 };
 
 struct TTimerData {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/records.h"
+#include "host/hostglobals.h"
 #include "script/pages/command_classes.h"
 #include "script/params/vartable.h"
 #include "support/error_of.h"
@@ -58,7 +59,7 @@ TEST(PagesFile, PropertySetsOfEverySize) {
 
 TEST(PagesFile, VersionsAndOpcodes) {
   std::vector<std::string> calls;
-  ScriptHost().Stop = [&](bool fatal) { calls.push_back(fatal ? "stop fatal" : "stop"); };
+  ResetHostGlobals();
   ScriptHost().Warning = [&](const std::string& text, const std::string& caption) {
     calls.push_back(caption + ":" + text);
   };
@@ -70,8 +71,9 @@ TEST(PagesFile, VersionsAndOpcodes) {
   TPageBuilder old;
   old.Version = 102;
   EXPECT_EQ(LoadBytes(old.Bytes())->Commands.Count(), 0);
-  EXPECT_EQ(calls, (std::vector<std::string>{"stop fatal", "警告:test.qsb\r\nリビルドしてください",
-                                             "close"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"警告:test.qsb\r\nリビルドしてください", "close"}));
+  EXPECT_TRUE(StopFlag && FatalFlag);
+  ResetHostGlobals();
   calls.clear();
   TPageBuilder newer;
   newer.Version = 118;

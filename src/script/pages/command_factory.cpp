@@ -1,11 +1,32 @@
 #include "script/pages/command_classes.h"
 
+#include <array>
+
 #include "core/errors.h"
 
 namespace orvi {
 
+namespace {
+
+std::array<TCommandMaker, kOpcodeCount>& Makers() {
+  static std::array<TCommandMaker, kOpcodeCount> makers;
+  return makers;
+}
+
+}  // namespace
+
+TCommandMaker SetCommandMaker(std::uint8_t opcode, TCommandMaker maker) {
+  if (opcode >= kOpcodeCount) throw EOrviError("不正なコマンド");
+  TCommandMaker& slot = Makers()[opcode];
+  TCommandMaker old = std::move(slot);
+  slot = std::move(maker);
+  return old;
+}
+
 std::unique_ptr<TCommand> CreateCommand(TComList& list, std::uint8_t opcode) {
-  switch (opcode & 0x7F) {
+  const std::uint8_t op = opcode & 0x7F;
+  if (op < kOpcodeCount && Makers()[op]) return Makers()[op](list);
+  switch (op) {
     case 0:
       return std::make_unique<TComIf>(list);
     case 1:

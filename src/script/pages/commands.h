@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,7 +79,7 @@ class TCommand {
   virtual bool MatchesLabel(const std::string&) const { return false; }
   // The header, then the body of the class, gated by the version of the page being loaded.
   virtual void LoadFromStream(TStream& stream);
-  virtual void Enter() {}
+  virtual void Enter(TCallMan* calls) { (void)calls; }
   // The base steps on; a command without its behaviour yet raises "<name>:この命令は使えません".
   virtual void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc);
   // Appends the runtime state to `stream` (made here when empty).
@@ -132,5 +133,11 @@ class TComList : public TObjList<TCommand> {
 
 // A new command for an opcode byte (its low 7 bits); raises "不正なコマンド" for one above 63.
 std::unique_ptr<TCommand> CreateCommand(TComList& list, std::uint8_t opcode);
+
+// Makes the command of one opcode in place of its own class: the interpreter's tests run pages
+// of commands made for them. A null maker restores the opcode's own class; returns the maker that
+// was installed before.
+using TCommandMaker = std::function<std::unique_ptr<TCommand>(TComList& list)>;
+TCommandMaker SetCommandMaker(std::uint8_t opcode, TCommandMaker maker);
 
 }  // namespace orvi

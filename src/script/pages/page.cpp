@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/records.h"
 #include "core/vrfiles/filemanager.h"
+#include "host/hostglobals.h"
 #include "script/params/vartable.h"
 
 namespace orvi {
@@ -62,7 +63,8 @@ void TPage::LoadFromStream(TStream& stream) {
     return;
   }
   if (Version < kPageVersionMin) {
-    if (ScriptHost().Stop) ScriptHost().Stop(true);
+    StopFlag = 1;
+    FatalFlag = 1;
     if (ScriptHost().Warning) ScriptHost().Warning(Name + "\r\nリビルドしてください", "警告");
     if (ScriptHost().CloseMainWindow) ScriptHost().CloseMainWindow();
     return;

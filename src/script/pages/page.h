@@ -22,11 +22,10 @@ constexpr std::int32_t kPageVersionMax = 117;
 
 using TPropertySet = std::array<std::uint8_t, kPropertySetSize>;
 
-// What the script engine asks of the host: a warning box, the interpreter's stop flags, the main
-// window's close, and the log. Unset calls do nothing.
+// What the script engine asks of the host: a warning box, the main window's close, and the log.
+// Unset calls do nothing.
 struct TScriptHost {
   std::function<void(const std::string& text, const std::string& caption)> Warning;
-  std::function<void(bool fatal)> Stop;
   std::function<void()> CloseMainWindow;
   std::function<void(const std::string& line)> Log;
 };
@@ -49,6 +48,11 @@ class TPage {
   void LoadFromStream(TStream& stream);
   const std::string& GetName() const { return Name; }
   bool HasProperty(std::uint8_t opcode, int id) const;
+  // Runs one step of the command at `pc` for the interpreter: enters it unless it is entered
+  // already (or skips it), then executes it, which may move `pc` or change `page` (null: the page
+  // ended). An error stops the game (StopFlag and FatalFlag) and is swallowed.
+  void ExecuteStep(TCallMan& calls, TPage*& page, bool& allowsEvents, std::uint8_t& entered,
+                   std::int32_t& pc);
   void SetDefaultPropertySets();
 
   std::string Name;

@@ -1,0 +1,7 @@
+#include "scene/scenelink.h"
+
+namespace orvi {
+
+TSceneLink* Bases = nullptr;
+
+}  // namespace orvi
