@@ -31,6 +31,8 @@ class TComIf : public TCommand {
   using TCommand::TCommand;
   std::uint8_t GetOpcode() const override { return 0; }
   const char* ClassName() const override { return "TComIf"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComElseif : public TComIf {
@@ -38,6 +40,8 @@ class TComElseif : public TComIf {
   using TComIf::TComIf;
   std::uint8_t GetOpcode() const override { return 1; }
   const char* ClassName() const override { return "TComElseif"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComElse : public TCommand {
@@ -45,6 +49,8 @@ class TComElse : public TCommand {
   using TCommand::TCommand;
   std::uint8_t GetOpcode() const override { return 2; }
   const char* ClassName() const override { return "TComElse"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
   bool GetContinue() const override { return true; }
 };
 
@@ -53,6 +59,8 @@ class TComLabel : public TCommand {
   using TCommand::TCommand;
   std::uint8_t GetOpcode() const override { return 3; }
   const char* ClassName() const override { return "TComLabel"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
   bool MatchesLabel(const std::string& name) const override { return !Fields.empty() && Fields[0].Text == name; }
 };
 
@@ -61,6 +69,8 @@ class TComJump : public TCommand {
   using TCommand::TCommand;
   std::uint8_t GetOpcode() const override { return 4; }
   const char* ClassName() const override { return "TComJump"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComCall : public TCommand {
@@ -68,6 +78,8 @@ class TComCall : public TCommand {
   using TCommand::TCommand;
   std::uint8_t GetOpcode() const override { return 5; }
   const char* ClassName() const override { return "TComCall"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComExit : public TCommand {
@@ -75,6 +87,8 @@ class TComExit : public TCommand {
   using TCommand::TCommand;
   std::uint8_t GetOpcode() const override { return 6; }
   const char* ClassName() const override { return "TComExit"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComWait : public TCommand {
@@ -131,6 +145,8 @@ class TComCalc : public TCommand {
   using TCommand::TCommand;
   std::uint8_t GetOpcode() const override { return 14; }
   const char* ClassName() const override { return "TComCalc"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComVarNew : public TCommand {
@@ -138,6 +154,8 @@ class TComVarNew : public TCommand {
   using TCommand::TCommand;
   std::uint8_t GetOpcode() const override { return 15; }
   const char* ClassName() const override { return "TComVarNew"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComVarDel : public TCommand {
@@ -145,6 +163,8 @@ class TComVarDel : public TCommand {
   using TCommand::TCommand;
   std::uint8_t GetOpcode() const override { return 16; }
   const char* ClassName() const override { return "TComVarDel"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComGetProp : public TCommand {
@@ -222,6 +242,7 @@ class TComComment : public TComLabel {
   using TComLabel::TComLabel;
   std::uint8_t GetOpcode() const override { return 27; }
   const char* ClassName() const override { return "TComComment"; }
+  bool HasBehaviour() const override { return true; }
   bool GetContinue() const override { return false; }
   bool GetSkip() const override { return true; }
 };
@@ -252,6 +273,8 @@ class TComWhile : public TCommand {
   using TCommand::TCommand;
   std::uint8_t GetOpcode() const override { return 31; }
   const char* ClassName() const override { return "TComWhile"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComWhileInit : public TComRuntime {
@@ -259,6 +282,8 @@ class TComWhileInit : public TComRuntime {
   using TComRuntime::TComRuntime;
   std::uint8_t GetOpcode() const override { return 32; }
   const char* ClassName() const override { return "TComWhileInit"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
   bool GetContinue() const override { return true; }
 };
 
@@ -267,6 +292,8 @@ class TComWhileLoop : public TComWhileInit {
   using TComWhileInit::TComWhileInit;
   std::uint8_t GetOpcode() const override { return 33; }
   const char* ClassName() const override { return "TComWhileLoop"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComBreak : public TComExit {
@@ -274,6 +301,8 @@ class TComBreak : public TComExit {
   using TComExit::TComExit;
   std::uint8_t GetOpcode() const override { return 34; }
   const char* ClassName() const override { return "TComBreak"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComContinue : public TComExit {
@@ -281,6 +310,8 @@ class TComContinue : public TComExit {
   using TComExit::TComExit;
   std::uint8_t GetOpcode() const override { return 35; }
   const char* ClassName() const override { return "TComContinue"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComParticleNew : public TComControl {
@@ -318,6 +349,8 @@ class TComPCReset : public TCommand {
   using TCommand::TCommand;
   std::uint8_t GetOpcode() const override { return 40; }
   const char* ClassName() const override { return "TComPCReset"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComReset : public TComPCReset {
@@ -325,6 +358,11 @@ class TComReset : public TComPCReset {
   using TComPCReset::TComPCReset;
   std::uint8_t GetOpcode() const override { return 41; }
   const char* ClassName() const override { return "TComReset"; }
+  // Reset needs the scene; until then it is not PCReset.
+  bool HasBehaviour() const override { return false; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override {
+    TCommand::Execute(calls, page, pc);
+  }
 };
 
 class TComSound : public TComComponent {
@@ -466,6 +504,8 @@ class TComIfdef : public TCommand {
   using TCommand::TCommand;
   std::uint8_t GetOpcode() const override { return 61; }
   const char* ClassName() const override { return "TComIfdef"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
   bool GetContinue() const override { return false; }
   bool GetSkip() const override { return true; }
 };
@@ -475,6 +515,7 @@ class TComIfndef : public TComIfdef {
   using TComIfdef::TComIfdef;
   std::uint8_t GetOpcode() const override { return 62; }
   const char* ClassName() const override { return "TComIfndef"; }
+  bool HasBehaviour() const override { return true; }
 };
 
 class TComEndif : public TCommand {
@@ -482,6 +523,8 @@ class TComEndif : public TCommand {
   using TCommand::TCommand;
   std::uint8_t GetOpcode() const override { return 63; }
   const char* ClassName() const override { return "TComEndif"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
   bool GetContinue() const override { return false; }
   bool GetSkip() const override { return true; }
 };
