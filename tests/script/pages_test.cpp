@@ -184,7 +184,7 @@ TEST(PagesCommands, FixedFlagsLabelsAndState) {
   comment.Fields[0].Text = "start";
   auto label = labels.Sample(3, 6);
   label.Fields[0].Text = "start";
-  labels.Commands = {labels.Sample(0, 1), comment, label};
+  labels.Commands = {labels.Sample(13, 1), comment, label};
   const auto lp = LoadBytes(labels.Bytes());
   EXPECT_EQ(lp->Commands.IndexOfLabel("start"), 1);
   EXPECT_EQ(lp->Commands.IndexOfLabel("START"), -1);  // exact case
@@ -193,7 +193,7 @@ TEST(PagesCommands, FixedFlagsLabelsAndState) {
               std::int32_t pc = 0;
               lp->Commands.GetCommand(0)->Execute(nullptr, p, pc);
             }),
-            "If:この命令は使えません");
+            "Flip:この命令は使えません");  // a command whose behaviour is not built
 
   struct Tag {
     std::string bytes;
