@@ -88,17 +88,29 @@ bool ChannelRuns(const TChannelMasks& masks, std::array<TChannelRun, 3>& runs) {
 namespace {
 
 TComposeLevel Detect() {
-#if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx2")) return TComposeLevel::clAVX2;
   if (__builtin_cpu_supports("sse2")) return TComposeLevel::clSSE2;
-#endif
   return TComposeLevel::clScalar;
 }
 
 TComposeLevel& Level() {
   static TComposeLevel level = BestComposeLevel();
   return level;
+}
+
+// The row routine of the form in use.
+template <typename TRow>
+TRow* Pick(TRow* scalar, TRow* sse2, TRow* avx2) {
+  switch (Level()) {
+    case TComposeLevel::clAVX2:
+      return avx2;
+    case TComposeLevel::clSSE2:
+      return sse2;
+    case TComposeLevel::clScalar:
+      break;
+  }
+  return scalar;
 }
 
 }  // namespace
@@ -119,32 +131,14 @@ TComposeLevel SetComposeLevel(TComposeLevel level) {
 
 void ComposeRow32(std::uint8_t* dest, const std::uint8_t* to, const std::uint8_t* from,
                   const std::uint8_t* mask, std::int32_t count, bool hard) {
-  switch (Level()) {
-    case TComposeLevel::clAVX2:
-      compose_detail::AVX2Row32(dest, to, from, mask, count, hard);
-      return;
-    case TComposeLevel::clSSE2:
-      compose_detail::SSE2Row32(dest, to, from, mask, count, hard);
-      return;
-    case TComposeLevel::clScalar:
-      break;
-  }
-  compose_detail::ScalarRow32(dest, to, from, mask, count, hard);
+  Pick(&compose_detail::ScalarRow32, &compose_detail::SSE2Row32, &compose_detail::AVX2Row32)(
+      dest, to, from, mask, count, hard);
 }
 
 void ComposeRow16(std::uint8_t* dest, const std::uint8_t* to, const std::uint8_t* from,
                   const std::uint8_t* mask, std::int32_t count, const TChannelMasks& masks) {
-  switch (Level()) {
-    case TComposeLevel::clAVX2:
-      compose_detail::AVX2Row16(dest, to, from, mask, count, masks);
-      return;
-    case TComposeLevel::clSSE2:
-      compose_detail::SSE2Row16(dest, to, from, mask, count, masks);
-      return;
-    case TComposeLevel::clScalar:
-      break;
-  }
-  compose_detail::ScalarRow16(dest, to, from, mask, count, masks);
+  Pick(&compose_detail::ScalarRow16, &compose_detail::SSE2Row16, &compose_detail::AVX2Row16)(
+      dest, to, from, mask, count, masks);
 }
 
 }  // namespace orvi

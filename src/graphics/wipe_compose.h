@@ -9,10 +9,10 @@
 //   the channels of ((t & M) * m + (f & M) * (255 - m)) >> 8 & M, each channel in place.
 //
 // A scalar reference and SSE2 and AVX2 forms that give identical bytes; the form is chosen once at
-// run time from the processor and can be forced (down to what the processor runs) by tests and
-// benchmarks. Rows are byte addresses of `count` pixels with no alignment asked; the destination
-// may be either source (each pixel is read before it is written), but must not overlap them
-// otherwise.
+// run time from the processor (x86-64, as the whole player) and can be forced (down to what the
+// processor runs) by tests and benchmarks. Rows are byte addresses of `count` pixels with no
+// alignment asked; the destination may be either source (each pixel is read before it is written),
+// but must not overlap them otherwise.
 
 #include <array>
 #include <cstdint>

@@ -3,18 +3,15 @@
 // the pixels of a half keep their order. Runs of mask values that are all 0 or all 255 are plain
 // copies. The rest of each row goes to the scalar reference.
 
+#include <immintrin.h>
+
 #include <cstring>
 
 #include "graphics/wipe_compose.h"
 
-#if defined(__x86_64__)
-#include <immintrin.h>
 #define ORVI_AVX2 __attribute__((target("avx2")))
-#endif
 
 namespace orvi::compose_detail {
-
-#if defined(__x86_64__)
 
 namespace {
 
@@ -111,19 +108,5 @@ ORVI_AVX2 void AVX2Row16(std::uint8_t* dest, const std::uint8_t* to, const std::
   }
   ScalarRow16(dest + 2 * x, to + 2 * x, from + 2 * x, mask + x, count - x, masks);
 }
-
-#else
-
-void AVX2Row32(std::uint8_t* dest, const std::uint8_t* to, const std::uint8_t* from,
-               const std::uint8_t* mask, std::int32_t count, bool hard) {
-  ScalarRow32(dest, to, from, mask, count, hard);
-}
-
-void AVX2Row16(std::uint8_t* dest, const std::uint8_t* to, const std::uint8_t* from,
-               const std::uint8_t* mask, std::int32_t count, const TChannelMasks& masks) {
-  ScalarRow16(dest, to, from, mask, count, masks);
-}
-
-#endif
 
 }  // namespace orvi::compose_detail

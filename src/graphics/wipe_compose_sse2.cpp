@@ -2,18 +2,15 @@
 // channel weighed in a 16-bit lane, where every product and sum stays below 2^16. The bytes are
 // those of the scalar reference (graphics/wipe_compose.cpp), which also takes each row's rest.
 
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "graphics/wipe_compose.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <emmintrin.h>
 #define ORVI_SSE2 __attribute__((target("sse2")))
-#endif
 
 namespace orvi::compose_detail {
-
-#if defined(__x86_64__) || defined(__i386__)
 
 namespace {
 
@@ -91,19 +88,5 @@ ORVI_SSE2 void SSE2Row16(std::uint8_t* dest, const std::uint8_t* to, const std::
   }
   ScalarRow16(dest + 2 * x, to + 2 * x, from + 2 * x, mask + x, count - x, masks);
 }
-
-#else
-
-void SSE2Row32(std::uint8_t* dest, const std::uint8_t* to, const std::uint8_t* from,
-               const std::uint8_t* mask, std::int32_t count, bool hard) {
-  ScalarRow32(dest, to, from, mask, count, hard);
-}
-
-void SSE2Row16(std::uint8_t* dest, const std::uint8_t* to, const std::uint8_t* from,
-               const std::uint8_t* mask, std::int32_t count, const TChannelMasks& masks) {
-  ScalarRow16(dest, to, from, mask, count, masks);
-}
-
-#endif
 
 }  // namespace orvi::compose_detail

@@ -350,6 +350,26 @@ TEST(WipeMaskStep, PrepareSizesAndClearsTheMask) {
   fx.wipe.Rows = 2147483647;
   fx.wipe.Prepare();
   EXPECT_EQ(fx.wipe.Mask.GetHeight(), 6);
+  // Without surfaces to agree on there is no mask to make.
+  TTestMaskWipe alone(nullptr, &fx.from, &fx.to);
+  alone.Prepare();
+  EXPECT_TRUE(alone.Mask.IsEmpty());
+  EXPECT_FALSE(alone.Step());
+  EXPECT_EQ(alone.Params, (std::array<std::int32_t, 6>{}));
+}
+
+TEST(WipeMaskStep, PaletteTargetShowsTheImageBeingLeft) {
+  // The masked draw does not blend palette indexes: an 8-bit screen shows the from image until
+  // the end, with the pattern's rows repeating or not.
+  for (const int rows : {1, 4}) {
+    SCOPED_TRACE(rows);
+    TFixture fx(11, 4, 8);
+    fx.wipe.Rows = rows;
+    fx.wipe.Pattern = [](int x, int, std::int64_t) { return x % 2 ? 255 : 100; };
+    fx.wipe.Prepare();
+    EXPECT_FALSE(fx.wipe.Step());
+    EXPECT_EQ(Pixels(fx.target), Pixels(fx.from));
+  }
 }
 
 TEST(WipeMaskStep, BaseMaskKindNeverDraws) {
