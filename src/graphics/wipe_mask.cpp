@@ -95,7 +95,7 @@ void TWipeMask::ComposeThroughDraws() {
   // DrawMasked reads the mask at the source's coordinates, so a shorter mask takes the image
   // being shown one band of mask rows at a time, each copied to the top of a band surface.
   TDIBX band;
-  band.SetSize(width, rows, ToSurface->GetBitCount());
+  band.SetSize(width, rows, bitCount);
   for (std::int32_t top = 0; top < height; top += rows) {
     const std::int32_t bandRows = std::min(rows, height - top);
     band.Draw(0, 0, *ToSurface, Rect(0, top, width, top + bandRows), false, false, false);
