@@ -1,0 +1,7 @@
+#include "graphics/graphics_settings.h"
+
+namespace orvi {
+
+TGraphicsSettings GraphicsSettings;
+
+}  // namespace orvi

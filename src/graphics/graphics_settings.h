@@ -1,0 +1,16 @@
+#pragma once
+
+// Settings of the drawing layer that the host decides at start-up and the drawing code reads.
+
+namespace orvi {
+
+struct TGraphicsSettings {
+  // Whether the screen is presented through the GPU back end ("/d3d"), which draws 32-bit
+  // surfaces with their fourth byte as opacity. False on the system-memory host; tests set it.
+  bool UseD3D = false;
+};
+
+// The one instance, written by the host (and by tests) before any drawing starts.
+extern TGraphicsSettings GraphicsSettings;
+
+}  // namespace orvi

@@ -1,0 +1,111 @@
+// The kind table of the transitions: each kind's constructor and its default parameters.
+
+#include <array>
+
+#include "graphics/wipe_factory.h"
+#include "graphics/wipe_kinds.h"
+
+namespace orvi {
+
+namespace {
+
+constexpr std::size_t kTableSize = kWipeKindCount + 1;
+
+// A kind's row holds its class's constructor once the class draws; until then null, so that the
+// kind flips without a transition instead of running one that draws nothing.
+std::array<TWipeFactory, kTableSize> g_factories = {
+    nullptr,  // 0: no transition
+    nullptr,  // 1: TWipeFade
+    nullptr,  // 2: TWipeBlindH
+    nullptr,  // 3: TWipeBlindV
+    nullptr,  // 4: TWipeCurtainH
+    nullptr,  // 5: TWipeCurtainV
+    nullptr,  // 6: TWipeScrollH
+    nullptr,  // 7: TWipeScrollV
+    nullptr,  // 8: TWipeGrid
+    nullptr,  // 9: TWipeGridH
+    nullptr,  // 10: TWipeGridV
+    nullptr,  // 11: TWipeDither
+    nullptr,  // 12: TWipeWhite
+    nullptr,  // 13: TWipeBlack
+    nullptr,  // 14: TWipeFlash
+    nullptr,  // 15: TWipeMosaic
+    nullptr,  // 16: TWipeSudareH
+    nullptr,  // 17: TWipeSudareV
+    nullptr,  // 18: TWipeSpot
+    nullptr,  // 19: TWipeShadow
+    nullptr,  // 20: TWipeShadowWhite
+    nullptr,  // 21: TWipeShadowBlack
+    nullptr,  // 22: TWipeSmall
+    nullptr,  // 23: TWipeBig
+    nullptr,  // 24: TWipeRipple
+    nullptr,  // 25: TWipeBlurWhite
+    nullptr,  // 26: TWipeBlurBlack
+    nullptr,  // 27: TWipeTwistH
+    nullptr,  // 28: TWipeTwistV
+    nullptr,  // 29: TWipeCrack
+    nullptr,  // 30: TWipeZoomin
+    nullptr,  // 31: TWipeClockhand
+    nullptr,  // 32: TWipeRubberH
+    nullptr,  // 33: TWipeRubberV
+    nullptr,  // 34: TWipeFan
+    nullptr,  // 35: TWipeWFan
+    nullptr,  // 36: TWipeCircle
+    nullptr,  // 37: TWipeBlockCoil
+    nullptr,  // 38: TWipeBlockRandom
+};
+
+// What P0 and P1 mean is each kind's own; kinds not listed take (0, 0).
+std::array<TWipeDefaults, kTableSize> g_defaults = [] {
+  std::array<TWipeDefaults, kTableSize> t{};
+  t[2] = t[3] = {20, 1};           // slat size, edge softness
+  t[4] = t[5] = {30, 1};           // group size, edge softness
+  t[8] = t[9] = t[10] = {80, 30};  // cell size, edge softness
+  t[24] = {5, 0};                  // wave amplitude
+  t[29] = {64, 3};                 // piece size, delay between pieces
+  t[37] = t[38] = {60, 0};         // block size
+  return t;
+}();
+
+bool IsTableKind(std::int32_t kind) {
+  return kind >= 0 && kind < static_cast<std::int32_t>(kTableSize);
+}
+
+}  // namespace
+
+std::unique_ptr<TCustomWipe> CreateWipe(std::uint8_t kind, TCustomDIBX* target,
+                                        TCustomDIBX* fromSurface, TCustomDIBX* toSurface) {
+  if (kind < 1 || kind > kWipeKindCount) return nullptr;
+  const TWipeFactory factory = g_factories[kind];
+  if (factory == nullptr) return nullptr;
+  std::unique_ptr<TCustomWipe> wipe = factory(target, fromSurface, toSurface);
+  if (wipe != nullptr) ApplyWipeDefaults(*wipe, kind);
+  return wipe;
+}
+
+void ApplyWipeDefaults(TCustomWipe& wipe, std::int32_t kind) {
+  const TWipeDefaults pair = GetWipeDefaults(kind);
+  wipe.SetParam(0, pair.P0);
+  wipe.SetParam(1, pair.P1);
+}
+
+TWipeDefaults GetWipeDefaults(std::int32_t kind) {
+  return IsTableKind(kind) ? g_defaults[static_cast<std::size_t>(kind)] : TWipeDefaults{};
+}
+
+void SetWipeDefaults(std::int32_t kind, const TWipeDefaults& pair) {
+  if (IsTableKind(kind)) g_defaults[static_cast<std::size_t>(kind)] = pair;
+}
+
+void SetZoominCentre(std::int32_t screenWidth, std::int32_t screenHeight) {
+  SetWipeDefaults(30, {screenWidth / 2, screenHeight / 2});
+}
+
+TWipeFactory SetWipeFactory(std::int32_t kind, TWipeFactory factory) {
+  if (kind < 1 || kind > kWipeKindCount) return nullptr;
+  const TWipeFactory previous = g_factories[static_cast<std::size_t>(kind)];
+  g_factories[static_cast<std::size_t>(kind)] = factory;
+  return previous;
+}
+
+}  // namespace orvi
