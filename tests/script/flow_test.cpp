@@ -306,9 +306,13 @@ TEST_F(FlowTest, VariableCommands) {
   w.Write(main);
   TScriptWriter f("f.qsb");
   f.VarNew("auto", PT_INT, "7", vsAuto).VarNew("loc", PT_INT, "8", vsLocal);
-  f.Calc("seen = auto * 10 + loc").VarNew("kept", PT_INT, "9", vsStatus).Exit();
+  f.Calc("seen = auto * 10 + loc").VarNew("kept", PT_INT, "9", vsStatus);
+  // The initial value is computed once the variable is made: a new local reads itself, not the
+  // global of its name.
+  f.VarNew("shadow", PT_INT, "shadow + 1", vsLocal).Calc("inner = shadow").Exit();
   w.Write(f);
-  Vars({"seen", "after"});
+  Vars({"seen", "after", "inner"});
+  ParamMan->AddNamedVariable(PT_INT, "shadow").Value->SetInt(5);
   w.Calls->StartPage("main.qsb");
   w.Frames(1);
   EXPECT_EQ(w.Int("seen"), 78);
@@ -317,6 +321,8 @@ TEST_F(FlowTest, VariableCommands) {
   EXPECT_FALSE(w.Has("g"));
   EXPECT_TRUE(w.Has("@System3"));  // a system variable is never deleted
   EXPECT_EQ(w.Int("kept"), 5);     // a persistent variable is declared once
+  EXPECT_EQ(w.Int("inner"), 1);
+  EXPECT_EQ(w.Int("shadow"), 5);
   EXPECT_EQ(w.Int("after"), 1);
   EXPECT_FALSE(StopFlag);
 

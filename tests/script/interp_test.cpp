@@ -134,7 +134,7 @@ TEST_F(InterpTest, WaitResumesWithItsSavedStateAfterAHandler) {
   w.Frames(2);  // the main line's wait counts 1, 2
   w.Scene.Post("", "main.qsb:h");
   const std::vector<std::string> frames = FrameTraces(w, 7);
-  EXPECT_EQ(frames[0], "<Event>main.qsb(6) main.qsb(6) main.qsb(7) main.qsb(8) main.qsb(9) main.qsb(2)");
+  EXPECT_EQ(frames[0], "<Event>main.qsb(6) main.qsb(7) main.qsb(8) main.qsb(9) main.qsb(2)");
   // The handler's wait ran three frames, then the handler left; the main line's wait went on
   // from 2 of 5 (not from the handler's 3 of 3), so it counts three frames more.
   EXPECT_EQ(TestWaitLog(), std::vector<std::string>{"load 2/5"});
@@ -161,18 +161,21 @@ TEST_F(InterpTest, TwoEventsNestThroughStatesTwoAndThree) {
   b.Calc("trail = trail * 10 + 2").Exit();
   w.Write(b);
   Var("trail", 0);
+  w.Scene.Add("first");
+  w.Scene.Add("second");
   w.Calls->StartPage("main.qsb");
   w.Frames(1);
-  w.Scene.Post("", "a.qsb");
+  w.Scene.Post("first", "a.qsb");
   w.Frames(1);  // a runs into its wait: state 2 at level 2
   EXPECT_EQ(w.Calls->State, 2);
   EXPECT_EQ(w.Calls->EventLevel, 2);
   EXPECT_EQ(w.Scene.Events.GetItem(0)->Level, 1);
-  w.Scene.Post("", "b.qsb");
+  w.Scene.Post("second", "b.qsb");
   w.Frames(1);  // b is dispatched at level 2, runs in state 3, returns (-1): back to 2, then 1
   EXPECT_EQ(w.Int("trail"), 12);
   EXPECT_EQ(w.Scene.Events.Count(), 1);  // b's entry went with its level
   EXPECT_EQ(w.Calls->EventLevel, 2);
+  EXPECT_EQ(w.Calls->GetSenderName(), "first");  // back in a's handler
   w.Frames(2);  // a's wait ends; a returns to the main line
   EXPECT_EQ(w.Int("trail"), 123);
   EXPECT_EQ(w.Calls->State, 0);
@@ -299,6 +302,7 @@ TEST_F(InterpTest, ReturnsIntoVariables) {
     Var("r", 7);
     Var("back", 0);
     ParamMan->AddNamedVariable(PT_STR, "a").Value->SetDims({3});
+    ParamMan->AddNamedVariable(PT_STR, "____return").Value->SetStr("mine");
     w.Calls->StartPage("main.qsb");
     w.Frames(1);  // the callee waits
     ASSERT_NE(w.Calls->GetReturnValue(), nullptr);
@@ -311,7 +315,8 @@ TEST_F(InterpTest, ReturnsIntoVariables) {
                                 : ParamMan->FindVariableItem("a")->Value->GetStrAt(1);
     EXPECT_EQ(got, c.expected);
     EXPECT_EQ(w.Int("r"), std::string(c.target) == "r" ? 42 : 7);
-    EXPECT_FALSE(w.Has("____return"));
+    EXPECT_EQ(w.Str("____return"), "mine");  // a script's variable of the carrier's name
+    EXPECT_FALSE(w.Has("____return\x01"));
   }
   // A name that names nothing: nothing is created, the value is dropped.
   TScriptWorld w;
@@ -585,6 +590,13 @@ TEST_F(InterpTest, SaveSectionLayoutAndOlderVersions) {
   bad.Write(badState.data(), static_cast<std::int64_t>(badState.size()));
   bad.SetPosition(0);
   EXPECT_EQ(ErrorOf([&] { w.Calls->LoadFromStream(bad, kSaveVersion); }), kDamagedData);
+  std::vector<std::uint8_t> badLevel(save.Memory(), save.Memory() + save.GetSize());
+  for (std::size_t i = badLevel.size() - 13; i < badLevel.size() - 9; ++i) badLevel[i] = 0xFF;
+  badLevel[badLevel.size() - 10] = 0x7F;  // the event level: 2^31 - 1
+  TMemoryStream deep;
+  deep.Write(badLevel.data(), static_cast<std::int64_t>(badLevel.size()));
+  deep.SetPosition(0);
+  EXPECT_EQ(ErrorOf([&] { w.Calls->LoadFromStream(deep, kSaveVersion); }), kDamagedData);
 }
 
 TEST(InterpTrace, LineFormats) {

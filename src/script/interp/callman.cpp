@@ -17,9 +17,31 @@ namespace orvi {
 
 namespace {
 
-// The variable that carries a returned value into a statement assigning it: a temporary name, so
-// a script's own variables are never touched.
-constexpr const char* kReturnTemp = "____return";
+// The variable that carries a returned value into a statement assigning it. The statement is
+// compiled with a plain placeholder, which is then renamed to a name no script can write (the
+// byte 1 never passes the compiler), so a script's own variables are never read or freed.
+constexpr const char* kReturnPlaceholder = "____return";
+constexpr const char* kReturnTemp = "____return\x01";
+
+// Compiles `target = <placeholder>` and points the placeholder at kReturnTemp. False when the
+// target does not compile.
+bool CompileReturnStatement(const std::string& target, TOrviParser& parser) {
+  TBuildOrviParser compiler;
+  try {
+    compiler.Compile(target + " = " + kReturnPlaceholder);
+  } catch (const EOrviError&) {
+    return false;
+  }
+  for (TBuildOpeData& op : compiler.Operations) {
+    for (std::string& operand : op.Operands)
+      if (operand == kReturnPlaceholder) operand = kReturnTemp;
+  }
+  TMemoryStream stream;
+  compiler.SaveToStream(stream);
+  stream.SetPosition(0);
+  parser.LoadFromStream(stream);
+  return true;
+}
 
 // The page file of a handler's page part: its last three characters (fewer when it is shorter)
 // become "qsb".
@@ -152,6 +174,15 @@ TCustomParam* TCallMan::GetReturnValue() {
   return top ? top->ReturnValue.get() : nullptr;
 }
 
+bool TCallMan::IsLastTraced(const TPage& page, const TCommand* command) const {
+  return m_tracedCommand == command && m_tracedPage.lock().get() == &page;
+}
+
+void TCallMan::NoteTraced(const TPage& page, const TCommand* command) {
+  m_tracedPage = Resolve(const_cast<TPage*>(&page));
+  m_tracedCommand = command;
+}
+
 void TCallMan::Trace(const char* format, const std::string& page, std::int32_t line) const {
   if (OrviLogWrite) OrviLogWrite(FormatTraceLine(format, GameClock, page, line));
 }
@@ -165,15 +196,24 @@ void TCallMan::AssignReturn(const TStack& frame) {
   // Not a variable by that name (an element such as a[1], or nothing): assign through a
   // statement. The value travels in a temporary, never spliced into the text, so a value holding
   // a double quote stays text. A name that names nothing ends the statement silently.
-  const std::string text = frame.ReturnValue ? frame.ReturnValue->GetStr() : std::string();
-  TParamCollectionItem& temp = ParamMan->AddNamedVariable(PT_STR, kReturnTemp);
-  temp.Value->SetStr(text);
-  RunStatementText(frame.ReturnName + " = " + kReturnTemp);
-  ParamMan->DeleteVariable(kReturnTemp);
+  TOrviParser statement;
+  if (!CompileReturnStatement(frame.ReturnName, statement)) return;
+  TParamCollectionItem& temp = ParamMan->AddVariable(PT_STR);
+  temp.Value->SetStr(frame.ReturnValue ? frame.ReturnValue->GetStr() : std::string());
+  temp.THashCollectionItem::SetName(kReturnTemp);
+  try {
+    statement.Execute();
+  } catch (const EOrviError&) {
+  }
+  ParamMan->DeleteItem(temp);
 }
 
 int TCallMan::StepAndReturn() {
-  if (!m_current || StopFlag) return 0;
+  if (!m_current) {
+    Continue = 0;  // nothing can run until a page is started
+    return 0;
+  }
+  if (StopFlag) return 0;
   const std::shared_ptr<TPage> running = m_current;  // alive through the step, whatever it fetches
   TPage* page = running.get();
   bool allowsEvents = false;
@@ -235,8 +275,11 @@ int TCallMan::DispatchEvent(std::int32_t level) {
       m_current->Commands.GetCommand(Pc)->SaveState(frame.SavedState);
     m_current = Resolve(FetchPage(file, true));
     if (!label.empty()) Pc = std::max(m_current->Commands.IndexOfLabel(label), 0);
-    if (InsidePage(m_current.get(), Pc))
-      Trace("%.8x : <Event>%s(%d)", file, m_current->Commands.GetCommand(Pc)->Line);
+    if (InsidePage(m_current.get(), Pc) && OrviLogWrite) {
+      const TCommand* first = m_current->Commands.GetCommand(Pc);
+      Trace("%.8x : <Event>%s(%d)", file, first->Line);
+      NoteTraced(*m_current, first);
+    }
     Entered = 0;
     event->Level = level;
     Arguments.Assign(event->Arguments);
@@ -344,6 +387,9 @@ void TCallMan::LoadFromStream(TStream& stream, std::int32_t saveVersion) {
   Arguments.LoadFromStream(stream);
   Stack.LoadFromStream(stream, find);
   EventLevel = saveVersion >= kSaveVersionEventLevel ? ReadStreamInt(stream) : 2;
+  // Each nested handler stands on a frame of its own, so a level past the stack's cap is damage
+  // (and would make a later start scan the queue billions of times).
+  if (EventLevel < 0 || EventLevel > kMaxCallDepth + 2) throw EOrviError(kDamagedData);
   if (Entered != 0 && InsidePage(m_current.get(), Pc))
     m_current->Commands.GetCommand(Pc)->LoadState(stream);
   m_pinned.clear();

@@ -92,13 +92,17 @@ class TCallMan {
   void Trace(const char* format, const std::string& page, std::int32_t line) const;
   std::string NameOfSender(const TSenderRef& sender) const;
   void RunIteration(bool& endRun);
+  bool IsLastTraced(const TPage& page, const TCommand* command) const;
+  void NoteTraced(const TPage& page, const TCommand* command);
   friend class TPage;
 
   std::vector<std::shared_ptr<TPage>> m_pages;  // most recently used first
   std::shared_ptr<TPage> m_current;
   // Pages fetched during the step now running: they outlive any trim until it ends.
   std::vector<std::shared_ptr<TPage>> m_pinned;
-  const TCommand* m_lastTraced = nullptr;
+  // The command traced last, held weakly through its page so a freed page never matches.
+  std::weak_ptr<TPage> m_tracedPage;
+  const TCommand* m_tracedCommand = nullptr;
 };
 
 // The trace line of a reached command or a dispatched event.

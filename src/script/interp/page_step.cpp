@@ -16,9 +16,9 @@ void TPage::ExecuteStep(TCallMan& calls, TPage*& page, bool& allowsEvents,
   const std::int32_t startPc = pc;
   try {
     TCommand* command = Commands.GetCommand(pc);
-    if (OrviLogWrite && command != calls.m_lastTraced) {
+    if (OrviLogWrite && !calls.IsLastTraced(*this, command)) {
       OrviLogWrite(FormatTraceLine("%.8x : %s(%d)", GameClock, Name, command->Line));
-      calls.m_lastTraced = command;
+      calls.NoteTraced(*this, command);
     }
     if (entered == 0) {
       if (command->GetSkip()) {

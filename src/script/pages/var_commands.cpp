@@ -16,12 +16,15 @@ void TComVarNew::Execute(TCallMan*, TPage*&, std::int32_t& pc) {
   ++pc;
   const std::string& name = TextAt(*this, 0);
   if (name.empty()) throw EOrviError("変数名がありません");
-  TOrviParser* initial = ExpressionAt(*this, 2);
-  if (initial) initial->Execute();
   if (!ParamMan) return;
+  TOrviParser* initial = ExpressionAt(*this, 2);
   ParamMan->Declare(name, static_cast<std::uint8_t>(IntAt(*this, 1)),
                     static_cast<std::uint8_t>(IntAt(*this, 3)),
-                    initial ? initial->Result.get() : nullptr);
+                    [initial]() -> const TCustomParam* {
+                      if (initial == nullptr) return nullptr;
+                      initial->Execute();
+                      return initial->Result.get();
+                    });
 }
 
 void TComVarDel::Execute(TCallMan*, TPage*&, std::int32_t& pc) {

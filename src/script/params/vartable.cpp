@@ -191,6 +191,11 @@ TParamCollectionItem* TParamCollection::FindScoped(std::string_view name, bool l
 
 void TParamCollection::Declare(const std::string& name, std::uint8_t kind, std::uint8_t scope,
                                const TCustomParam* initial) {
+  Declare(name, kind, scope, [initial] { return initial; });
+}
+
+void TParamCollection::Declare(const std::string& name, std::uint8_t kind, std::uint8_t scope,
+                               const std::function<const TCustomParam*()>& computeInitial) {
   if (name.empty()) throw EOrviError("変数名がありません");
   TParamCollectionItem* item = FindScoped(name, scope == vsLocal);
   if (item == nullptr) {
@@ -201,7 +206,12 @@ void TParamCollection::Declare(const std::string& name, std::uint8_t kind, std::
   } else if (item->Persistent != 0) {
     return;  // a persistent variable is neither changed nor initialised
   }
+  const std::string found = item->Name();
+  const TCustomParam* initial = computeInitial ? computeInitial() : nullptr;
   if (initial == nullptr) return;
+  // The expression may have freed the variable: it is taken again by name.
+  item = FindScoped(found, scope == vsLocal);
+  if (item == nullptr) return;
   switch (kind) {
     case PT_INT:
       item->Value->SetInt(initial->GetInt());

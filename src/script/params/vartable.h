@@ -99,6 +99,11 @@ class TParamCollection : public THashCollectionOf<TParamCollectionItem>, public 
   // The declaration rule; `initial` (may be null) is the initial-value expression's result.
   void Declare(const std::string& name, std::uint8_t kind, std::uint8_t scope,
                const TCustomParam* initial);
+  // The same, with the initial value computed once the variable is found or made, and not at
+  // all for a persistent one that exists (so the expression sees the variable being declared,
+  // and a kept variable's expression has no effects). `initial` gives null for no value.
+  void Declare(const std::string& name, std::uint8_t kind, std::uint8_t scope,
+               const std::function<const TCustomParam*()>& initial);
   // Frees the visible item of the name (system items never); a missing name is ignored.
   void DeleteVariable(std::string_view name);
   // A copy of the variable's value, or null when the name is not found; raises "%s:不正な変数です"
