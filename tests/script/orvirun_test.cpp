@@ -122,7 +122,8 @@ TEST_F(ProjectRun, TerminateEndsTheRunAndTheExitPageRuns) {
             "  {\"name_hex\": \"73\", \"kind\": 4, \"count\": 1, \"value\": \"\xe8\xa1\xa8\\\"\", "
             "\"hex\": \"955c22\"}\n"
             "], \"stop\": true, \"fatal\": false}\n");
-  EXPECT_EQ(run::TraceJson({{"a", 1}}), "{\"trace\": [\n  {\"page_hex\": \"61\", \"line\": 1}\n]}\n");
+  EXPECT_EQ(run::TraceJson({{"a", 1}}),
+            "{\"trace\": [\n  {\"page_hex\": \"61\", \"line\": 1}\n]}\n");
   EXPECT_FALSE(std::filesystem::exists(m_game + "/save.dat"));
 }
 

@@ -30,7 +30,8 @@ std::vector<std::string>& RecordedRuns() {
 }
 
 void InstallRecorder() {
-  SetCommandMaker(kRecorderOpcode, [](TComList& list) { return std::make_unique<TRecorder>(list); });
+  SetCommandMaker(kRecorderOpcode,
+                  [](TComList& list) { return std::make_unique<TRecorder>(list); });
 }
 
 void RemoveRecorder() {
@@ -112,7 +113,8 @@ void ProjectFixture::WritePage(const std::string& name, const TPageBuilder& page
   WriteGameFile(name, page.Bytes());
 }
 
-void ProjectFixture::WriteGameFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+void ProjectFixture::WriteGameFile(const std::string& name,
+                                   const std::vector<std::uint8_t>& bytes) {
   WriteFileBytes(m_game + "/" + name, bytes);
 }
 

@@ -79,11 +79,9 @@ TEST(ProjectSettings, InitialVariablesOfEveryKindAndNone) {
   std::vector<std::string> log;
   orvi::ScriptHost().Log = [&](const std::string& line) { log.push_back(line); };
   TSettingsWriter w;
-  w.Variables = {{1, "i", -7, 0, 0, "", {}},
-                 {2, "f", 0, 2.5L, 0, "", {}},
+  w.Variables = {{1, "i", -7, 0, 0, "", {}},   {2, "f", 0, 2.5L, 0, "", {}},
                  {7, "odd", 0, 0, 0, "", {}},  // stores no value: the next record follows at once
-                 {3, "b", 0, 0, 1, "", {}},
-                 {0, "ref", 0, 0, 0, "", {}},
+                 {3, "b", 0, 0, 1, "", {}},    {0, "ref", 0, 0, 0, "", {}},
                  {4, "s", 0, 0, 0, "表示", {}}};
   w.Discs = {{"A", 1}, {"B\\C", 3}};
   const TProjectSetting s = Read(w.Bytes());
@@ -106,9 +104,8 @@ TEST(ProjectSettings, CountsAndStringsBeyondTheData) {
   // Every cut of the file raises instead of reading past it.
   for (std::size_t n = 0; n < good.size(); ++n) {
     SCOPED_TRACE(n);
-    EXPECT_NE(orvi::test::ErrorOf([&] {
-                Read(std::vector<std::uint8_t>(good.begin(), good.begin() + n));
-              }),
+    EXPECT_NE(orvi::test::ErrorOf(
+                  [&] { Read(std::vector<std::uint8_t>(good.begin(), good.begin() + n)); }),
               "");
   }
   // A variable count far beyond the bytes left.

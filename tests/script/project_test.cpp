@@ -143,8 +143,9 @@ TEST_F(ProjectStart, TheOriginalSettingsReplaceTheDiskList) {
   original.Discs = {{"BGM", 3}, {"SE", 4}};
   VrFileMan->GetArchive(0).AddMemoryEntry("/original_orvi.qpb");
   const Bytes bytes = original.Bytes();
-  VrFileMan->GetArchive(0).FindEntry("/original_orvi.qpb")->Content->Write(
-      bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  VrFileMan->GetArchive(0)
+      .FindEntry("/original_orvi.qpb")
+      ->Content->Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
   TProject& p = MakeProject();
   p.Create();
   EXPECT_EQ(p.DiskList.DiscOfPath("BGM\\x"), 3);
@@ -185,8 +186,9 @@ TEST_F(ProjectStart, StartUpFailuresShowTheirBoxes) {
     WriteSettings({});
     if (c.emptySettings) WriteGameFile("orvi.qpb", {});
     MakeProject().Create();
-    EXPECT_EQ(m_boxes, (std::vector<TShownBox>{
-                           {c.text, "警告", TMessageIcon::Warning, TMessageButtons::Ok}}));
+    EXPECT_EQ(
+        m_boxes,
+        (std::vector<TShownBox>{{c.text, "警告", TMessageIcon::Warning, TMessageButtons::Ok}}));
     EXPECT_EQ(StopFlag, 1);
     EXPECT_EQ(FatalFlag, 1);
     m_project.reset();
@@ -213,7 +215,8 @@ TEST_F(ProjectStart, StatusVersions) {
     MakeProject().Create();
     ASSERT_NE(ParamMan->FindVariableItem("keep"), nullptr);
     EXPECT_EQ(ParamMan->FindVariableItem("keep")->Value->GetStr(), "kept");
-    EXPECT_EQ(m_marks->Marks, c.marks ? std::vector<std::string>{"seen"} : std::vector<std::string>{});
+    EXPECT_EQ(m_marks->Marks,
+              c.marks ? std::vector<std::string>{"seen"} : std::vector<std::string>{});
     EXPECT_EQ(m_cache->Dither, c.dither ? 1 : 0);
     EXPECT_EQ(DBMan.IndexOf("ST") >= 0, c.tables);
     m_project.reset();
@@ -317,14 +320,18 @@ TEST_F(ProjectStart, ShutdownAfterFailedStartUpKeepsTheSave) {
     fs::remove(m_game + "/orvi.qpb");
     TSettingsWriter settings;
     if (c.kind == NewerSettings) settings.Version = 118;
-    if (c.kind == NoSettings) WritePage("start.qsb", Page({}));
-    else WriteGame(settings);
+    if (c.kind == NoSettings)
+      WritePage("start.qsb", Page({}));
+    else
+      WriteGame(settings);
     if (c.kind == DamagedStatus)
       WriteSave({{"STATUSSAVEDATA", ToBytes("Status103\x7f\x7f\x7f\x7f"), 1}});
     const Bytes before = ReadFileBytes(SavePath());
     const std::string error = ErrorOf([&] { MakeProject().Create(); });
-    if (c.raised != nullptr) EXPECT_EQ(error, c.raised);
-    else EXPECT_NE(error, "");
+    if (c.raised != nullptr)
+      EXPECT_EQ(error, c.raised);
+    else
+      EXPECT_NE(error, "");
     EXPECT_EQ(StopFlag, 1);
     EXPECT_EQ(FatalFlag, 0);
     EXPECT_TRUE(m_boxes.empty());
@@ -375,9 +382,9 @@ TEST_F(ProjectStart, TerminateStopsAndTheExitPageRunsUnlessFatal) {
     TSettingsWriter settings;
     settings.ExitPage = "exit.qsb";
     WriteSettings(settings);
-    WritePage("start.qsb", Page({RecordCommand("a", 1),
-                                 fatal ? PlainCommand(63, 2) : PlainCommand(45, 2),
-                                 RecordCommand("after", 3)}));
+    WritePage("start.qsb",
+              Page({RecordCommand("a", 1), fatal ? PlainCommand(63, 2) : PlainCommand(45, 2),
+                    RecordCommand("after", 3)}));
     WritePage("exit.qsb", Page({RecordCommand("exit", 1)}));
     TProject& p = MakeProject();
     p.Create();
@@ -388,8 +395,8 @@ TEST_F(ProjectStart, TerminateStopsAndTheExitPageRunsUnlessFatal) {
     EXPECT_EQ(m_closeRequests, fatal ? 0 : 1);
     EXPECT_EQ(p.CallMan->Pc, 1);  // Terminate leaves pc where it was
     m_project.reset();
-    EXPECT_EQ(RecordedRuns(), fatal ? std::vector<std::string>{"a"}
-                                    : (std::vector<std::string>{"a", "exit"}));
+    EXPECT_EQ(RecordedRuns(),
+              fatal ? std::vector<std::string>{"a"} : (std::vector<std::string>{"a", "exit"}));
     EXPECT_EQ(StopFlag, 1);
     EXPECT_EQ(fs::exists(SavePath()), !fatal);
     RecordedRuns().clear();

@@ -49,11 +49,21 @@ std::vector<std::uint8_t> TSettingsWriter::Bytes() const {
     out.push_back(v.Kind);
     PutStr(out, v.Name);
     switch (v.Kind) {
-      case 1: PutInt(out, v.Int); break;
-      case 2: PutExtended(out, v.Float); break;
-      case 3: out.push_back(v.Flag); break;
-      case 4: PutStr(out, v.Text); break;
-      default: out.insert(out.end(), v.Extra.begin(), v.Extra.end()); break;
+      case 1:
+        PutInt(out, v.Int);
+        break;
+      case 2:
+        PutExtended(out, v.Float);
+        break;
+      case 3:
+        out.push_back(v.Flag);
+        break;
+      case 4:
+        PutStr(out, v.Text);
+        break;
+      default:
+        out.insert(out.end(), v.Extra.begin(), v.Extra.end());
+        break;
     }
   }
   PutInt(out, static_cast<std::int32_t>(Discs.size()));

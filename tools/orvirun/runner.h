@@ -24,8 +24,7 @@ struct TRunOptions {
 };
 
 // Reads the command line (without the program name); false with a reason on bad usage.
-bool ParseArguments(const std::vector<std::string>& args, TRunOptions& options,
-                    std::string& error);
+bool ParseArguments(const std::vector<std::string>& args, TRunOptions& options, std::string& error);
 
 // A reached command or a dispatched event: the page (system text) and the command's line.
 using TTracePoint = std::pair<std::string, std::int32_t>;

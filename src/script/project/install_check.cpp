@@ -73,14 +73,13 @@ bool TProject::SearchDiscs(const std::string& projectId) {
       VrFileMan->AddArchive(game);
       return true;
     }
-    const TMessageResult asked = ShowProjectMessage("ディスクを入れてください", "情報",
-                                                    TMessageIcon::Information,
-                                                    TMessageButtons::OkCancel);
+    const TMessageResult asked = ShowProjectMessage(
+        "ディスクを入れてください", "情報", TMessageIcon::Information, TMessageButtons::OkCancel);
     if (asked == TMessageResult::Ok) continue;
     // With no box to show there is nobody to put a disc in: the search ends as a confirmed exit.
     if (asked == TMessageResult::NotShown) return false;
-    const TMessageResult exit = ShowProjectMessage(ExitPrompt, Title, TMessageIcon::Information,
-                                                   TMessageButtons::OkCancel);
+    const TMessageResult exit =
+        ShowProjectMessage(ExitPrompt, Title, TMessageIcon::Information, TMessageButtons::OkCancel);
     if (exit != TMessageResult::Cancel) return false;
   }
 }

@@ -35,7 +35,8 @@ TMessageResult ShowProjectMessage(const std::string& text, const std::string& ca
 
 // Sets the default parameter pair of one transition kind; the transition framework installs its
 // setter here, and until it does nothing is set.
-using TWipeDefaultsSetter = std::function<void(std::uint8_t kind, std::int32_t p0, std::int32_t p1)>;
+using TWipeDefaultsSetter =
+    std::function<void(std::uint8_t kind, std::int32_t p0, std::int32_t p1)>;
 TWipeDefaultsSetter& WipeDefaultsSetter();
 
 }  // namespace orvi
