@@ -264,6 +264,29 @@ TEST_F(ProjectStart, StatusSavingOffKeepsTheFile) {
   EXPECT_FALSE(fs::exists(SavePath()));
 }
 
+TEST_F(ProjectStart, AGameFolderThatTakesNoFilesSavesInTheUserFolder) {
+  WriteSave({{"GAMESAVEDATA2", GameSaveHead("old"), 0}});
+  TSettingsWriter settings;
+  settings.Title = "My:Game";
+  WriteGame(settings);
+  const std::string data = (m_dir.Path() / "data").string();
+  TProjectStart start;
+  start.Params = {m_game};
+  start.ProgramFile = (m_dir.Path() / "bin" / "orviplay").string();
+  start.SaveFolders.CanCreateFilesIn = [](const std::string&) { return false; };
+  start.SaveFolders.UserDataFolder = [data]() -> std::optional<std::string> { return data; };
+  m_project = std::make_unique<TProject>(start);
+  m_project->Create();
+  const std::string path = data + "/My_Game/save.dat";
+  EXPECT_EQ(m_project->GetSaveFileName(), path);
+  // The older save of the game folder came along.
+  EXPECT_EQ(m_project->GetSlotCaption(2), "old");
+  m_project.reset();
+  TVrFileCollection save;
+  save.Open(path);
+  EXPECT_NE(save.FindEntry("STATUSSAVEDATA"), nullptr);
+}
+
 TEST_F(ProjectStart, ScriptFilesOfTheSaveLandInArchiveZero) {
   WriteSave({{"save:a.txt", ToBytes("hello"), 0},
              {"SAVE:B.TXT", ToBytes("upper"), 1},

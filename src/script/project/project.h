@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/folderdisks.h"
+#include "core/savepath.h"
 #include "core/streams.h"
 #include "script/interp/archivefiles.h"
 #include "script/interp/callman.h"
@@ -39,6 +40,8 @@ struct TProjectStart {
   std::vector<std::string> Params;
   // The program's own file (a host path); the platform's when empty.
   std::string ProgramFile;
+  // How the folder of "save.dat" is chosen.
+  TSaveFolderCalls SaveFolders = TSaveFolderCalls::Platform();
 };
 
 // Reads a status entry from the stream's position into the variable table, the read marks, the

@@ -88,7 +88,7 @@ std::string TProject::GetSaveFileName() {
     if (!folder.empty() && folder.back() != '/') folder += '/';
     gamePath = folder + SaveDataFile;
   }
-  SavePath = GetSaveDataPath(gamePath, Title);
+  SavePath = GetSaveDataPath(gamePath, Title, m_start.SaveFolders);
   SavePathKnown = true;
   return SavePath;
 }
