@@ -99,7 +99,7 @@ bool TProject::LoadSettings(TProjectSetting& setting) {
     if (!VrFileMan) throw EOrviError(std::string(ProjectSettingsFile) + ":ファイルがありません");
     VrFileMan->LoadFile(file, ProjectSettingsFile);
   } catch (const std::exception& e) {
-    // The game stays stopped without a box, as before; the log at least says why.
+    // The game stays stopped without a box; the log says why.
     Log(std::string("project settings not loaded: ") + e.what());
     return false;
   }
