@@ -391,6 +391,9 @@ class TComTerminate : public TCommand {
   using TCommand::TCommand;
   std::uint8_t GetOpcode() const override { return 45; }
   const char* ClassName() const override { return "TComTerminate"; }
+  // Stops the game and asks the main window to close; pc stays, so nothing after it runs.
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
+  bool HasBehaviour() const override { return true; }
 };
 
 class TComDoEvent : public TCommand {

@@ -1,0 +1,141 @@
+#pragma once
+
+// The running game. Creating it locates the game data, reads the project settings, restores the
+// persistent status from "save.dat", makes the initial variables and starts the interpreter on
+// the start page; every frame the host ticks it; at shutdown it runs the exit page once and
+// writes the status back. It also answers whether a game file exists, asking for another disc
+// when the file lives on one.
+//
+// Status entry "STATUSSAVEDATA" of "save.dat": the 9-byte tag "Status" + the version as three
+// digits (103 written), the persistent variables, the read marks, the picture cache's record and,
+// from version 103, the script tables of the status scope. An entry without the tag is version 0
+// from its first byte.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/folderdisks.h"
+#include "core/savepath.h"
+#include "core/streams.h"
+#include "script/interp/archivefiles.h"
+#include "script/interp/callman.h"
+
+namespace orvi {
+
+class TVrFileCollection;
+class TProjectSetting;
+
+constexpr const char* StatusEntryName = "STATUSSAVEDATA";
+constexpr const char* GameSaveEntryPrefix = "GAMESAVEDATA";
+constexpr std::int32_t kStatusVersion = 103;
+// The first status version that carries the status-scope script tables.
+constexpr std::int32_t kStatusVersionTables = 103;
+
+// How the program was started.
+struct TProjectStart {
+  // The command-line parameters (host paths, or switches such as "/config").
+  std::vector<std::string> Params;
+  // The program's own file (a host path); the platform's when empty.
+  std::string ProgramFile;
+  // How the folder of "save.dat" is chosen.
+  TSaveFolderCalls SaveFolders = TSaveFolderCalls::Platform();
+};
+
+// Reads a status entry from the stream's position into the variable table, the read marks, the
+// picture cache and the status-scope script tables (those that exist; without the read marks or
+// the picture cache nothing after the variables can be found, so the read ends there). Returns
+// the status version read.
+std::int32_t ReadStatusEntry(TStream& stream);
+// Writes a status entry of version 103; false (nothing written) unless the read marks, the
+// variable table and the picture cache all exist.
+bool WriteStatusEntry(TStream& stream);
+
+class TProject : public TArchiveFileSource {
+ public:
+  // The defaults below; installs itself as the source of ArchiveFileExists.
+  explicit TProject(TProjectStart start = {});
+  // Destroy, unless it ran; uninstalls itself.
+  ~TProject() override;
+  TProject(const TProject&) = delete;
+  TProject& operator=(const TProject&) = delete;
+
+  // Start-up. Errors of the settings reader and of the status read go to the caller; every other
+  // failure sets the stop flags (and shows its box) and returns.
+  void Create();
+  // Shutdown: the exit page, once, and the status write (both skipped after a fatal error), then
+  // the interpreter is freed. Runs once.
+  void Destroy();
+  // One frame of interpretation, when the interpreter exists.
+  void Tick();
+
+  // True when the game data is in place: "install.dat" beside the program or reachable, and its
+  // "game.dat" in the program folder or on a disc of the same project.
+  bool CheckInstallation();
+  // TArchiveFileSource: found by the file manager, or on a listed disc that is asked for (media
+  // files never ask).
+  bool ArchiveFileExists(const std::string& name) override;
+
+  // The host path of "save.dat".
+  std::string GetSaveFileName();
+  // Rewrites the status entry of "save.dat" (see SaveStatus in status.cpp for when it may).
+  void SaveStatus();
+  std::string GetSlotCaption(std::int32_t slot) const;
+  void SetSlotCaption(std::int32_t slot, const std::string& caption);
+  void LoadSlotCaptions();
+  // Whether the status of "save.dat" was taken in at start-up (or the file had none), so that
+  // writing it back loses nothing.
+  bool StatusRead() const { return m_statusRead; }
+
+  std::string Title = "情報";
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  std::int32_t FullWidth = 0;
+  std::int32_t FullHeight = 0;
+  std::string StartPage;
+  std::string ExitPage;
+  std::string RegKey;
+  std::int32_t IdentCode = 0;
+  std::uint8_t StatusSaving = 1;
+  std::uint8_t IdleSleep = 1;
+  std::string MediaExtensions = "wav.wma.ogg";
+  std::uint8_t PauseInactive = 0;
+  std::uint8_t ToolbarVisible = 1;
+  std::unique_ptr<TCallMan> CallMan;
+  std::int32_t LoadSlot = -1;
+  std::int32_t SaveSlot = -1;
+  std::string SavePage;
+  std::string SaveCaption;
+  std::int32_t SaveIndex = 0;
+  std::vector<std::pair<std::string, std::int32_t>> SlotCaptions;  // caption, slot
+  TFolderDiskList DiskList;
+  bool SavePathKnown = false;
+  std::string SavePath;
+  std::string DiscPrompt = "ディスク%dを入れてから[OK]をクリックしてください";
+  std::string ExitPrompt = "終了します";
+
+ private:
+  bool NeedsInstallationCheck() const;
+  bool LoadSettings(TProjectSetting& setting);
+  void ApplySettings(const TProjectSetting& setting);
+  void ReadStatus();
+  void CopySaveEntries(TVrFileCollection& save);
+  void AddInitialVariables(const TProjectSetting& setting);
+  void RunExitPage();
+  bool SearchDiscs(const std::string& projectId);
+
+  TProjectStart m_start;
+  bool m_statusRead = false;
+  bool m_destroyed = false;
+};
+
+// The running game while one exists (owned by the host), else null.
+extern TProject* Project;
+
+// A whole decimal number with an optional sign, as the save data's names and tags hold them;
+// nothing for any other text.
+bool ParseDecimal(const std::string& text, std::int32_t& value);
+
+}  // namespace orvi

@@ -1,0 +1,162 @@
+// The headless runner: its command line, its trace lines, and whole runs of small games.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "project_fixture.h"
+#include "tools/orvirun/runner.h"
+
+namespace orvi::test {
+namespace {
+
+using run::TRunOptions;
+
+TEST(ProjectRunner, Arguments) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    int frames;
+    const char* dump;
+  };
+  const Case cases[] = {
+      {{"game"}, true, 100000, ""},
+      {{"game", "--frames", "5", "--dump-vars", "v.json", "--trace", "t.json"}, true, 5, "v.json"},
+      {{}, false, 0, ""},
+      {{"game", "--frames"}, false, 0, ""},
+      {{"game", "--frames", "-1"}, false, 0, ""},
+      {{"game", "--frames", "x"}, false, 0, ""},
+      {{"game", "--colour"}, false, 0, ""},
+      {{"game", "other"}, false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    TRunOptions options;
+    std::string error;
+    EXPECT_EQ(run::ParseArguments(c.args, options, error), c.ok);
+    EXPECT_EQ(error.empty(), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(options.Game, "game");
+    EXPECT_EQ(options.Frames, c.frames);
+    EXPECT_EQ(options.DumpVars, c.dump);
+  }
+}
+
+TEST(ProjectRunner, TraceLines) {
+  struct Case {
+    const char* line;
+    bool ok;
+    const char* page;
+    std::int32_t number;
+  };
+  const Case cases[] = {
+      {"0000001a : start.qsb(12)", true, "start.qsb", 12},
+      {"0000001a : <Event>on(click).qsb(3)", true, "on(click).qsb", 3},
+      {"0000001a : <Event>gone.qsb:ファイルがありません", false, "", 0},
+      {"0000001a : page(x)", false, "", 0},
+      {"no separator(1)", false, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    run::TTracePoint point;
+    EXPECT_EQ(run::ParseTraceLine(c.line, point), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(point.first, c.page);
+    EXPECT_EQ(point.second, c.number);
+  }
+}
+
+class ProjectRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    m_game = (m_dir.Path() / "game").string();
+    std::filesystem::create_directories(m_game);
+    InstallRecorder();
+    RecordedRuns().clear();
+  }
+  void TearDown() override { RemoveRecorder(); }
+  void Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    WriteFileBytes(m_game + "/" + name, bytes);
+  }
+  run::TRunResult Run(std::string* variables, int frames = 100) {
+    TRunOptions options;
+    options.Game = m_game;
+    options.Frames = frames;
+    options.Trace = "on";
+    return run::RunGame(options, m_log, variables);
+  }
+  TTempDir m_dir;
+  std::string m_game;
+  std::ostringstream m_log;
+};
+
+TEST_F(ProjectRun, TerminateEndsTheRunAndTheExitPageRuns) {
+  TSettingsWriter settings;
+  settings.ExitPage = "exit.qsb";
+  settings.Variables = {{1, "n", 42, 0, 0, "", {}},
+                        {2, "f", 0, 1.5L, 0, "", {}},
+                        {3, "b", 0, 0, 1, "", {}},
+                        {4, "s", 0, 0, 0, "表\"", {}}};
+  Write("orvi.qpb", settings.Bytes());
+  TPageBuilder start;
+  start.Commands = {RecordCommand("a", 1), PlainCommand(45, 2), RecordCommand("after", 3)};
+  Write("start.qsb", start.Bytes());
+  TPageBuilder exit;
+  exit.Commands = {RecordCommand("exit", 7)};
+  Write("exit.qsb", exit.Bytes());
+  std::string variables;
+  const run::TRunResult r = Run(&variables);
+  EXPECT_TRUE(r.Stop);
+  EXPECT_FALSE(r.Fatal);
+  EXPECT_EQ(r.Frames, 1);
+  EXPECT_EQ(RecordedRuns(), (std::vector<std::string>{"a", "exit"}));
+  const std::vector<run::TTracePoint> trace = {{"start.qsb", 1}, {"start.qsb", 2}, {"exit.qsb", 7}};
+  EXPECT_EQ(r.Trace, trace);
+  EXPECT_EQ(variables,
+            "{\"variables\": [\n"
+            "  {\"name_hex\": \"6e\", \"kind\": 1, \"count\": 1, \"value\": 42},\n"
+            "  {\"name_hex\": \"66\", \"kind\": 2, \"count\": 1, \"value\": 1.5, \"ext\": "
+            "\"00000000000000c0ff3f\"},\n"
+            "  {\"name_hex\": \"62\", \"kind\": 3, \"count\": 1, \"value\": true},\n"
+            "  {\"name_hex\": \"73\", \"kind\": 4, \"count\": 1, \"value\": \"\xe8\xa1\xa8\\\"\", "
+            "\"hex\": \"955c22\"}\n"
+            "], \"stop\": true, \"fatal\": false}\n");
+  EXPECT_EQ(run::TraceJson({{"a", 1}}),
+            "{\"trace\": [\n  {\"page_hex\": \"61\", \"line\": 1}\n]}\n");
+  EXPECT_FALSE(std::filesystem::exists(m_game + "/save.dat"));
+}
+
+TEST_F(ProjectRun, EndsWithTheMainLineOrTheFrameLimit) {
+  TSettingsWriter settings;
+  Write("orvi.qpb", settings.Bytes());
+  TPageBuilder start;
+  start.Commands = {RecordCommand("a", 1), RecordCommand("b", 2)};
+  Write("start.qsb", start.Bytes());
+  run::TRunResult r = Run(nullptr);
+  EXPECT_EQ(r.Frames, 1);
+  EXPECT_FALSE(r.Stop);
+  EXPECT_EQ(RecordedRuns(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(Run(nullptr, 0).Frames, 0);
+}
+
+TEST_F(ProjectRun, StartUpFailures) {
+  std::string variables;
+  // No start page: the box is logged, and the run is over before a frame.
+  TSettingsWriter settings;
+  Write("orvi.qpb", settings.Bytes());
+  run::TRunResult r = Run(&variables);
+  EXPECT_TRUE(r.Stop);
+  EXPECT_TRUE(r.Fatal);
+  EXPECT_EQ(r.Frames, 0);
+  EXPECT_NE(m_log.str().find("\xe8\xad\xa6\xe5\x91\x8a"), std::string::npos);  // 警告
+  EXPECT_EQ(variables, "{\"variables\": [], \"stop\": true, \"fatal\": true}\n");
+  // A settings file of a newer version raises at start-up.
+  settings.Version = 118;
+  Write("orvi.qpb", settings.Bytes());
+  r = Run(nullptr);
+  EXPECT_TRUE(r.Fatal);
+}
+
+}  // namespace
+}  // namespace orvi::test

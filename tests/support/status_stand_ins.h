@@ -1,0 +1,41 @@
+#pragma once
+
+// In-memory stand-ins for the read marks and the picture cache, with records of their own:
+// read marks as an int32 count and length-prefixed keys; the picture cache as its dither byte.
+// Each installs itself while it lives.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "scene/picturecache_link.h"
+#include "scene/readmarks_link.h"
+
+namespace orvi::test {
+
+class TMemoryReadMarks : public TReadMarksLink {
+ public:
+  TMemoryReadMarks() { TextRead = this; }
+  ~TMemoryReadMarks() override {
+    if (TextRead == this) TextRead = nullptr;
+  }
+  void SaveToStream(TStream& stream) const override;
+  void LoadFromStream(TStream& stream, std::int32_t version) override;
+  void Clear() override { Marks.clear(); }
+
+  std::vector<std::string> Marks;
+};
+
+class TMemoryPictureCache : public TPictureCacheLink {
+ public:
+  TMemoryPictureCache() { TeskMan = this; }
+  ~TMemoryPictureCache() override {
+    if (TeskMan == this) TeskMan = nullptr;
+  }
+  void SaveToStream(TStream& stream) const override;
+  void LoadFromStream(TStream& stream, std::int32_t version) override;
+
+  std::uint8_t Dither = 0;
+};
+
+}  // namespace orvi::test

@@ -1,0 +1,54 @@
+#pragma once
+
+// orvirun: runs a game folder headless, with no window, sound or user: frames until the main line
+// has ended (or a frame limit), then the game's variables and the trace of reached commands as
+// JSON.
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orvi {
+class TParamCollection;
+}
+
+namespace orvi::run {
+
+struct TRunOptions {
+  std::string Game;  // a game folder, or an archive file
+  int Frames = 100000;
+  std::string DumpVars;  // "" for none
+  std::string Trace;     // "" for none
+};
+
+// Reads the command line (without the program name); false with a reason on bad usage.
+bool ParseArguments(const std::vector<std::string>& args, TRunOptions& options, std::string& error);
+
+// A reached command or a dispatched event: the page (system text) and the command's line.
+using TTracePoint = std::pair<std::string, std::int32_t>;
+
+struct TRunResult {
+  bool Stop = false;   // the stop flag when the frames ended
+  bool Fatal = false;  // the fatal flag then (or start-up raised)
+  int Frames = 0;
+  std::vector<TTracePoint> Trace;
+};
+
+// Runs the game, with the host's messages and the script log written to `log` (UTF-8). The exit
+// page runs at the end, as at shutdown; "save.dat" is never written. When `variables` is given it
+// receives the JSON of the variables (taken after the exit page).
+TRunResult RunGame(const TRunOptions& options, std::ostream& log, std::string* variables);
+
+// {"variables": [{"name_hex", "kind" 1..4, "count", "value", and "hex" (text bytes) or "ext"
+// (the 10 bytes of a float)}...], "stop": bool, "fatal": bool}: every variable that is not a
+// system item, in table order (references to elements of others are left out).
+std::string VariablesJson(const TParamCollection& table, bool stop, bool fatal);
+// {"trace": [{"page_hex", "line"}...]}.
+std::string TraceJson(const std::vector<TTracePoint>& trace);
+// The page and line of one trace line ("%.8x : %s(%d)" or "%.8x : <Event>%s(%d)"); false for a
+// line of neither form.
+bool ParseTraceLine(const std::string& line, TTracePoint& point);
+
+}  // namespace orvi::run
