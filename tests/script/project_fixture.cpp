@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "graphics/wipe_factory.h"
 #include "script/pages/command_classes.h"
 
 namespace orvi::test {
@@ -86,7 +87,7 @@ void ProjectFixture::TearDown() {
   RemoveRecorder();
   ProjectHost() = TProjectHost();
   ScriptHost() = TScriptHost();
-  WipeDefaultsSetter() = nullptr;
+  SetWipeDefaults(30, {});
   m_marks.reset();
   m_cache.reset();
   DBMan.Clear();

@@ -8,6 +8,7 @@
 #include "core/install.h"
 #include "core/records.h"
 #include "core/vrfiles/archive.h"
+#include "graphics/wipe_factory.h"
 #include "project_fixture.h"
 #include "support/archive_fixture.h"
 #include "support/error_of.h"
@@ -92,10 +93,6 @@ TEST_F(ProjectStart, SettingsReachTheProjectAndTheHost) {
   };
   for (const Case c : {Case{641, 480, 320, 240}, Case{-641, 3, -320, 1}}) {
     SCOPED_TRACE(c.width);
-    std::vector<std::vector<std::int32_t>> wipes;
-    WipeDefaultsSetter() = [&](std::uint8_t kind, std::int32_t p0, std::int32_t p1) {
-      wipes.push_back({kind, p0, p1});
-    };
     TSettingsWriter settings;
     settings.Width = c.width;
     settings.Height = c.height;
@@ -104,7 +101,7 @@ TEST_F(ProjectStart, SettingsReachTheProjectAndTheHost) {
     WriteGame(settings);
     TProject& p = MakeProject();
     p.Create();
-    EXPECT_EQ(wipes, (std::vector<std::vector<std::int32_t>>{{30, c.p0, c.p1}}));
+    EXPECT_EQ(GetWipeDefaults(30), (TWipeDefaults{c.p0, c.p1}));
     EXPECT_EQ(p.Width, c.width);
     EXPECT_EQ(p.Title, "題名");
     EXPECT_EQ(m_titles.back(), "題名");

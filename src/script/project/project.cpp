@@ -1,5 +1,7 @@
 #include "script/project/project.h"
 
+#include "graphics/wipe_factory.h"
+
 #include <exception>
 
 #include "core/errors.h"
@@ -20,8 +22,6 @@ TProject* Project = nullptr;
 namespace {
 
 constexpr const char* kOriginalSettingsFile = "/original_orvi.qpb";
-// The transition kind whose default parameters are the screen's centre.
-constexpr std::uint8_t kCentredWipeKind = 30;
 
 void Log(const std::string& line) {
   if (ScriptHost().Log) ScriptHost().Log(line);
@@ -118,7 +118,7 @@ void TProject::ApplySettings(const TProjectSetting& setting) {
   if (ProjectHost().SetTitle) ProjectHost().SetTitle(Title);
   Width = setting.Width;
   Height = setting.Height;
-  if (WipeDefaultsSetter()) WipeDefaultsSetter()(kCentredWipeKind, Width / 2, Height / 2);
+  SetZoominCentre(Width, Height);  // the zoom transition centres on the screen
   FullWidth = setting.FullWidth;
   FullHeight = setting.FullHeight;
   StartPage = setting.StartPage;

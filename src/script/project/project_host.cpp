@@ -13,9 +13,4 @@ TMessageResult ShowProjectMessage(const std::string& text, const std::string& ca
   return ProjectHost().MessageBox({text, caption, icon, buttons});
 }
 
-TWipeDefaultsSetter& WipeDefaultsSetter() {
-  static TWipeDefaultsSetter setter;
-  return setter;
-}
-
 }  // namespace orvi

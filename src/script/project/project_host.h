@@ -33,10 +33,5 @@ TProjectHost& ProjectHost();
 TMessageResult ShowProjectMessage(const std::string& text, const std::string& caption,
                                   TMessageIcon icon, TMessageButtons buttons = TMessageButtons::Ok);
 
-// Sets the default parameter pair of one transition kind; the transition framework installs its
-// setter here, and until it does nothing is set.
-using TWipeDefaultsSetter =
-    std::function<void(std::uint8_t kind, std::int32_t p0, std::int32_t p1)>;
-TWipeDefaultsSetter& WipeDefaultsSetter();
 
 }  // namespace orvi
