@@ -319,12 +319,17 @@ TEST(FillRectAddSub, HandCases) {
   }
 }
 
+// One coding of the row routines a case, as the exhaustive tests are long under the sanitizers.
+class FillChannels : public testing::TestWithParam<TRowCode> {};
+
 // Every destination value of a 15- or 16-bit surface against sources that take every value of
 // each channel, for the blend at a few weights, the add and the subtraction.
-TEST(FillChannels, EverySixteenBitValueMatchesTheChannelFormula) {
-  for (const TRowCode code : kRowCodes) {
-    const TRowCodeScope scope(code);
-    if (!scope.Active()) continue;
+
+TEST_P(FillChannels, EverySixteenBitValueMatchesTheChannelFormula) {
+  const TRowCode code = GetParam();
+  const TRowCodeScope scope(code);
+  if (!scope.Active()) GTEST_SKIP() << "the processor lacks this coding";
+  {
     for (const int bitCount : {15, 16}) {
       SCOPED_TRACE(std::to_string(bitCount) + " bits, " + RowCodeName(code));
       const TLayout l = LayoutOf(bitCount);
@@ -360,6 +365,11 @@ TEST(FillChannels, EverySixteenBitValueMatchesTheChannelFormula) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(FillCodes, FillChannels, testing::ValuesIn(kRowCodes),
+                         [](const testing::TestParamInfo<TRowCode>& info) {
+                           return RowCodeName(info.param);
+                         });
 
 // Each frame is drawn with FrameRectAdd of 1 in the blue channel on a black 32-bit surface, so
 // that every pixel counts how many bands covered it.
