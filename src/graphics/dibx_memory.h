@@ -14,6 +14,7 @@
 #include "graphics/canvas.h"
 #include "graphics/dibsfc.h"
 #include "graphics/dibx.h"
+#include "graphics/dibx_rows.h"
 
 namespace orvi {
 
@@ -102,6 +103,16 @@ class TDIBX : public TCustomDIBX {
   void FillRectSub(const TRect& rect, std::uint32_t pixel) override;
 
  private:
+  // The source draws through the row routines at weight (alpha or level), after the base
+  // routines' placement and clipping; false (nothing done) where the rows do not apply, for the
+  // base routine to run.
+  bool DrawRows(TRowOp op, std::int32_t x, std::int32_t y, TCustomDIBX& source,
+                const TRect& srcRect, bool transparent, bool mirrorH, bool flipV, TDIBX* mask,
+                std::int32_t weight);
+  // The channel fills through the row routines at weight alpha; false (nothing done) where this
+  // surface has no row format, for the base routine to run.
+  bool FillRectRows(TRowOp op, const TRect& rect, std::uint32_t pixel, std::int32_t alpha);
+
   std::unique_ptr<TDIBCanvas> m_canvas;
   std::unique_ptr<TDIBPresentTarget> m_dc;
 };

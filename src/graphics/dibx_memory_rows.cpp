@@ -75,26 +75,6 @@ std::uint32_t Stored(std::uint32_t pixel, TRowFormat format) {
   return format == rf8888 ? pixel : pixel & 0xFFFF;
 }
 
-// Runs the job over a prepared draw: the destination locked at cut's top-left, then the source
-// and the mask at the source pixel that lands there; nothing when a lock gives null.
-void RunDraw(TDIBX& target, TDIBX& source, TDIBX* mask, const TRect& dest, const TRect& cut,
-             const TRect& src, const TRowJob& job) {
-  const std::int32_t sx = src.Left + (cut.Left - dest.Left);
-  const std::int32_t sy = src.Top + (cut.Top - dest.Top);
-  TDIBXLock destLock(target, cut.Left, cut.Top);
-  if (!destLock) return;
-  TDIBXLock sourceLock(source, sx, sy);
-  if (!sourceLock) return;
-  std::optional<TDIBXLock> maskLock;
-  if (mask != nullptr) {
-    maskLock.emplace(*mask, sx, sy);
-    if (!*maskLock) return;
-  }
-  RunRowJob(job, cut.Right - cut.Left, cut.Bottom - cut.Top, destLock.Bits(), target.GetPitch(),
-            sourceLock.Bits(), source.GetPitch(), maskLock ? maskLock->Bits() : nullptr,
-            mask != nullptr ? mask->GetPitch() : 0);
-}
-
 // Runs a fill job over a rectangle already cut to the clip and the bounds.
 void RunFill(TDIBX& target, const TRect& r, const TRowJob& job) {
   TDIBXLock lock(target, r.Left, r.Top);
@@ -105,114 +85,90 @@ void RunFill(TDIBX& target, const TRect& r, const TRowJob& job) {
 
 }  // namespace
 
-void TDIBX::Draw(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
-                 bool transparent, bool mirrorH, bool flipV) {
+bool TDIBX::DrawRows(TRowOp op, std::int32_t x, std::int32_t y, TCustomDIBX& source,
+                     const TRect& srcRect, bool transparent, bool mirrorH, bool flipV, TDIBX* mask,
+                     std::int32_t weight) {
   TDIBX* from = RowSource(*this, source, mirrorH, flipV);
-  if (from == nullptr) {
-    TCustomDIBX::Draw(x, y, source, srcRect, transparent, mirrorH, flipV);
-    return;
-  }
+  if (from == nullptr || (mask != nullptr && mask->GetStorageBitCount() != 8)) return false;
   TRect dest, cut, src;
-  if (!PrepareUnscaledDraw(x, y, source, srcRect, dest, cut, src)) return;
+  if (!PrepareUnscaledDraw(x, y, source, srcRect, dest, cut, src, mask)) return true;
   const TRowFormat format = *RowFormatOf(*this);
-  const std::int32_t key = source.TransColor;
-  // At 16 bits the key is its low word (so -1 matches 0xFFFF); at 32 bits -1 is no key.
-  if (transparent && !(format == rf8888 && key == -1)) {
-    TRowJob job = JobOf(roCopyKeyed, format);
-    job.Key = Stored(static_cast<std::uint32_t>(key), format);
-    RunDraw(*this, *from, nullptr, dest, cut, src, job);
-    return;
+  TRowJob job = JobOf(op, format);
+  job.Weight = Weight(weight);
+  if (op == roCopyKeyed) {
+    // The keyed copy compares at the depth's width: at 16 bits the key's low word.
+    job.Key = Stored(static_cast<std::uint32_t>(source.TransColor), format);
+  } else if (op == roBlend || op == roAdd) {
+    SetBlendKey(job, source.TransColor);
+    // Only the fast 32-bit translucent routine asks Transparent; every other path always skips
+    // the key.
+    if (op == roBlend && job.Fourth && !transparent) job.Keyed = false;
   }
   const std::int32_t sx = src.Left + (cut.Left - dest.Left);
   const std::int32_t sy = src.Top + (cut.Top - dest.Top);
   TDIBXLock destLock(*this, cut.Left, cut.Top);
-  if (!destLock) return;
+  if (!destLock) return true;
   TDIBXLock sourceLock(*from, sx, sy);
-  if (!sourceLock) return;
-  const std::size_t bytes =
-      static_cast<std::size_t>(cut.Right - cut.Left) * (format == rf8888 ? 4 : 2);
-  std::uint8_t* d = destLock.Bits();
-  const std::uint8_t* s = sourceLock.Bits();
-  for (std::int32_t row = cut.Top; row < cut.Bottom; ++row) {
-    if (row > cut.Top) {
-      d += GetPitch();
-      s += from->GetPitch();
-    }
-    std::memcpy(d, s, bytes);
+  if (!sourceLock) return true;
+  std::optional<TDIBXLock> maskLock;
+  if (mask != nullptr) {
+    maskLock.emplace(*mask, sx, sy);
+    if (!*maskLock) return true;
+  }
+  RunRowJob(job, cut.Right - cut.Left, cut.Bottom - cut.Top, destLock.Bits(), GetPitch(),
+            sourceLock.Bits(), from->GetPitch(), maskLock ? maskLock->Bits() : nullptr,
+            mask != nullptr ? mask->GetPitch() : 0);
+  return true;
+}
+
+void TDIBX::Draw(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
+                 bool transparent, bool mirrorH, bool flipV) {
+  // At 32 bits the key -1 is no key, so that opaque white with a fourth byte of 0xFF is drawn.
+  const bool keyed = transparent && !(GetStorageBitCount() == 32 && source.TransColor == -1);
+  if (!DrawRows(keyed ? roCopyKeyed : roCopy, x, y, source, srcRect, transparent, mirrorH, flipV,
+                nullptr, 0)) {
+    TCustomDIBX::Draw(x, y, source, srcRect, transparent, mirrorH, flipV);
   }
 }
 
 void TDIBX::DrawMasked(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
                        bool mirrorH, bool flipV, TDIBX& mask) {
-  TDIBX* from = RowSource(*this, source, mirrorH, flipV);
-  if (from == nullptr || mask.GetStorageBitCount() != 8) {
+  if (!DrawRows(roMaskedCopy, x, y, source, srcRect, false, mirrorH, flipV, &mask, 0)) {
     TCustomDIBX::DrawMasked(x, y, source, srcRect, mirrorH, flipV, mask);
-    return;
   }
-  TRect dest, cut, src;
-  if (!PrepareUnscaledDraw(x, y, source, srcRect, dest, cut, src, &mask)) return;
-  RunDraw(*this, *from, &mask, dest, cut, src, JobOf(roMaskedCopy, *RowFormatOf(*this)));
 }
 
 void TDIBX::DrawAlpha(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
                       bool transparent, bool mirrorH, bool flipV, std::int32_t alpha) {
-  TDIBX* from = RowSource(*this, source, mirrorH, flipV);
-  if (from == nullptr || alpha <= 0) {
+  if (alpha <= 0 ||
+      !DrawRows(roBlend, x, y, source, srcRect, transparent, mirrorH, flipV, nullptr, alpha)) {
     TCustomDIBX::DrawAlpha(x, y, source, srcRect, transparent, mirrorH, flipV, alpha);
-    return;
   }
-  TRect dest, cut, src;
-  if (!PrepareUnscaledDraw(x, y, source, srcRect, dest, cut, src)) return;
-  TRowJob job = JobOf(roBlend, *RowFormatOf(*this));
-  job.Weight = Weight(alpha);
-  SetBlendKey(job, source.TransColor);
-  // Only the fast 32-bit routine asks Transparent; every other path always skips the key.
-  if (job.Fourth && !transparent) job.Keyed = false;
-  RunDraw(*this, *from, nullptr, dest, cut, src, job);
 }
 
 void TDIBX::DrawAlphaMasked(std::int32_t x, std::int32_t y, TCustomDIBX& source,
                             const TRect& srcRect, bool mirrorH, bool flipV, TDIBX& mask,
                             std::int32_t alpha) {
-  TDIBX* from = RowSource(*this, source, mirrorH, flipV);
-  if (from == nullptr || alpha <= 0 || mask.GetStorageBitCount() != 8) {
+  if (alpha <= 0 ||
+      !DrawRows(roMaskedBlend, x, y, source, srcRect, false, mirrorH, flipV, &mask, alpha)) {
     TCustomDIBX::DrawAlphaMasked(x, y, source, srcRect, mirrorH, flipV, mask, alpha);
-    return;
   }
-  TRect dest, cut, src;
-  if (!PrepareUnscaledDraw(x, y, source, srcRect, dest, cut, src, &mask)) return;
-  TRowJob job = JobOf(roMaskedBlend, *RowFormatOf(*this));
-  job.Weight = Weight(alpha);
-  RunDraw(*this, *from, &mask, dest, cut, src, job);
 }
 
 void TDIBX::DrawAdd(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
                     bool transparent, bool mirrorH, bool flipV, std::int32_t level) {
-  TDIBX* from = RowSource(*this, source, mirrorH, flipV);
-  if (from == nullptr || level <= 0) {
+  if (level <= 0 ||
+      !DrawRows(roAdd, x, y, source, srcRect, transparent, mirrorH, flipV, nullptr, level)) {
     TCustomDIBX::DrawAdd(x, y, source, srcRect, transparent, mirrorH, flipV, level);
-    return;
   }
-  TRect dest, cut, src;
-  if (!PrepareUnscaledDraw(x, y, source, srcRect, dest, cut, src)) return;
-  TRowJob job = JobOf(roAdd, *RowFormatOf(*this));
-  job.Weight = Weight(level);
-  SetBlendKey(job, source.TransColor);
-  RunDraw(*this, *from, nullptr, dest, cut, src, job);
 }
 
 void TDIBX::DrawAddMasked(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
                           bool mirrorH, bool flipV, TDIBX& mask, std::int32_t level) {
-  TDIBX* from = RowSource(*this, source, mirrorH, flipV);
-  if (from == nullptr || level <= 0 || mask.GetStorageBitCount() != 8) {
+  if (level <= 0 ||
+      !DrawRows(roMaskedAdd, x, y, source, srcRect, false, mirrorH, flipV, &mask, level)) {
     TCustomDIBX::DrawAddMasked(x, y, source, srcRect, mirrorH, flipV, mask, level);
-    return;
   }
-  TRect dest, cut, src;
-  if (!PrepareUnscaledDraw(x, y, source, srcRect, dest, cut, src, &mask)) return;
-  TRowJob job = JobOf(roMaskedAdd, *RowFormatOf(*this));
-  job.Weight = Weight(level);
-  RunDraw(*this, *from, &mask, dest, cut, src, job);
 }
 
 void TDIBX::DrawColorMasked(std::int32_t x, std::int32_t y, TDIBX& mask, const TRect& maskRect,
@@ -235,60 +191,51 @@ void TDIBX::DrawColorMasked(std::int32_t x, std::int32_t y, TDIBX& mask, const T
             0, maskLock.Bits(), mask.GetPitch());
 }
 
-void TDIBX::FillRect(const TRect& rect, std::uint32_t pixel) {
-  const std::int32_t storage = GetStorageBitCount();
-  if (storage != 16 && storage != 32) {
-    TCustomDIBX::FillRect(rect, pixel);
-    return;
+namespace {
+
+// A plain fill reads no channels: any 16- or 32-bit storage takes the same stores.
+std::optional<TRowFormat> FillFormatOf(const TCustomDIBX& s) {
+  switch (s.GetStorageBitCount()) {
+    case 16:
+      return rf565;
+    case 32:
+      return rf8888;
+    default:
+      return std::nullopt;
   }
-  TRect r = rect;
-  if (!CutFillRect(r)) return;
-  // A plain fill reads no channels: any 16-bit words take the same stores.
-  const TRowFormat format = storage == 32 ? rf8888 : rf565;
-  TRowJob job = JobOf(roFill, format);
-  job.Pixel = Stored(pixel, format);
-  RunFill(*this, r, job);
 }
 
-void TDIBX::FillRectAlpha(const TRect& rect, std::uint32_t pixel, std::int32_t alpha) {
-  const std::optional<TRowFormat> format = RowFormatOf(*this);
-  if (!format || alpha <= 0) {
-    TCustomDIBX::FillRectAlpha(rect, pixel, alpha);
-    return;
-  }
+}  // namespace
+
+bool TDIBX::FillRectRows(TRowOp op, const TRect& rect, std::uint32_t pixel, std::int32_t alpha) {
+  const std::optional<TRowFormat> format = op == roFill ? FillFormatOf(*this) : RowFormatOf(*this);
+  if (!format) return false;
   TRect r = rect;
-  if (!CutFillRect(r)) return;
-  TRowJob job = JobOf(roFillBlend, *format);
+  if (!CutFillRect(r)) return true;
+  TRowJob job = JobOf(op, *format);
   job.Weight = Weight(alpha);
   // The pixel as stored is what a destination pixel equal to it is compared with.
   job.Pixel = Stored(pixel, *format);
   RunFill(*this, r, job);
+  return true;
+}
+
+void TDIBX::FillRect(const TRect& rect, std::uint32_t pixel) {
+  if (!FillRectRows(roFill, rect, pixel, 0)) TCustomDIBX::FillRect(rect, pixel);
+}
+
+void TDIBX::FillRectAlpha(const TRect& rect, std::uint32_t pixel, std::int32_t alpha) {
+  if (alpha <= 0 || !FillRectRows(roFillBlend, rect, pixel, alpha)) {
+    TCustomDIBX::FillRectAlpha(rect, pixel, alpha);
+  }
 }
 
 void TDIBX::FillRectAdd(const TRect& rect, std::uint32_t pixel) {
-  const std::optional<TRowFormat> format = RowFormatOf(*this);
-  if (!format) {
-    TCustomDIBX::FillRectAdd(rect, pixel);
-    return;
-  }
-  TRect r = rect;
-  if (!CutFillRect(r)) return;
-  TRowJob job = JobOf(roFillAdd, *format);
-  job.Pixel = Stored(pixel, *format);
-  RunFill(*this, r, job);
+  if (!FillRectRows(roFillAdd, rect, pixel, 0)) TCustomDIBX::FillRectAdd(rect, pixel);
 }
 
 void TDIBX::FillRectSub(const TRect& rect, std::uint32_t pixel) {
-  const std::optional<TRowFormat> format = RowFormatOf(*this);
-  if (!format) {
-    TCustomDIBX::FillRectSub(rect, pixel);
-    return;
-  }
-  TRect r = rect;
-  if (!CutFillRect(r)) return;
-  TRowJob job = JobOf(roFillSub, *format);
-  job.Pixel = Stored(pixel, *format);
-  RunFill(*this, r, job);
+  if (!FillRectRows(roFillSub, rect, pixel, 0)) TCustomDIBX::FillRectSub(rect, pixel);
 }
 
 }  // namespace orvi

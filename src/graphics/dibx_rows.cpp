@@ -89,6 +89,9 @@ void Row(const TRowJob& job, std::uint8_t* d, const std::uint8_t* s, const std::
       case roFill:
         Write<TPixel>(d, i, p);
         break;
+      case roCopy:
+        Write<TPixel>(d, i, sp);
+        break;
       case roCopyKeyed:
         if (sp != job.Key) Write<TPixel>(d, i, sp);
         break;
@@ -164,6 +167,10 @@ TRowRoutine RoutineOf(TRowCode code) {
 
 void PortableRow(const TRowJob& job, std::uint8_t* dest, const std::uint8_t* source,
                  const std::uint8_t* mask, std::int32_t count) {
+  if (job.Op == roCopy) {
+    std::memcpy(dest, source, static_cast<std::size_t>(count) * (job.Format == rf8888 ? 4 : 2));
+    return;
+  }
   if (job.Format == rf8888) {
     Row<std::uint32_t>(job, dest, source, mask, count);
   } else {

@@ -19,6 +19,7 @@ namespace orvi {
 // mask's byte), the weight a (alpha or level, 0..255) and the fill pixel p.
 enum TRowOp {
   roFill,         // d = p
+  roCopy,         // d = s
   roCopyKeyed,    // d = s unless s is the key
   roBlend,        // the key and d = s are left; else the blend of s with weight a
   roAdd,          // the key is left; else s added at level a

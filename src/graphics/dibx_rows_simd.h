@@ -158,6 +158,9 @@ std::int32_t VectorBody(const TRowJob& job, std::uint8_t* d, const std::uint8_t*
     case roFill:
       for (; i + P <= n; i += P) V::Store(d + at(i), pixel);
       break;
+    case roCopy:
+      for (; i + P <= n; i += P) V::Store(d + at(i), V::Load(s + at(i)));
+      break;
     case roCopyKeyed:
       for (; i + P <= n; i += P) {
         const T sv = V::Load(s + at(i)), dv = V::Load(d + at(i));
@@ -251,6 +254,11 @@ std::int32_t VectorBody(const TRowJob& job, std::uint8_t* d, const std::uint8_t*
 template <class V>
 void VectorRow(const TRowJob& job, std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* m,
                std::int32_t n) {
+  // The C library's block copy is as wide as any coding here.
+  if (job.Op == roCopy) {
+    PortableRow(job, d, s, m, n);
+    return;
+  }
   std::int32_t done = 0;
   std::ptrdiff_t size = 2;
   switch (job.Format) {

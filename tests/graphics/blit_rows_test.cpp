@@ -108,10 +108,48 @@ struct TDrawArgs {
   bool mirrorH = false, flipV = false;
 };
 
-// Runs the operation through the memory surface's routine, or with `base` the base routine.
-void DrawOp(TOp op, TDIBX& dst, TDIBX& src, TDIBX& mask, const TDrawArgs& a, bool base) {
+// A memory surface whose draws and fills are the base routines, pixel by pixel: the reference
+// the memory surface's row routines are held to.
+class TReference : public TDIBX {
+ public:
+  void Draw(int x, int y, TCustomDIBX& s, const TRect& r, bool t, bool m, bool f) override {
+    TCustomDIBX::Draw(x, y, s, r, t, m, f);
+  }
+  void DrawMasked(int x, int y, TCustomDIBX& s, const TRect& r, bool m, bool f, TDIBX& k) override {
+    TCustomDIBX::DrawMasked(x, y, s, r, m, f, k);
+  }
+  void DrawAlpha(int x, int y, TCustomDIBX& s, const TRect& r, bool t, bool m, bool f,
+                 int a) override {
+    TCustomDIBX::DrawAlpha(x, y, s, r, t, m, f, a);
+  }
+  void DrawAlphaMasked(int x, int y, TCustomDIBX& s, const TRect& r, bool m, bool f, TDIBX& k,
+                       int a) override {
+    TCustomDIBX::DrawAlphaMasked(x, y, s, r, m, f, k, a);
+  }
+  void DrawAdd(int x, int y, TCustomDIBX& s, const TRect& r, bool t, bool m, bool f,
+               int l) override {
+    TCustomDIBX::DrawAdd(x, y, s, r, t, m, f, l);
+  }
+  void DrawAddMasked(int x, int y, TCustomDIBX& s, const TRect& r, bool m, bool f, TDIBX& k,
+                     int l) override {
+    TCustomDIBX::DrawAddMasked(x, y, s, r, m, f, k, l);
+  }
+  void DrawColorMasked(int x, int y, TDIBX& k, const TRect& r, bool m, bool f, std::uint32_t p,
+                       int a) override {
+    TCustomDIBX::DrawColorMasked(x, y, k, r, m, f, p, a);
+  }
+  void FillRect(const TRect& r, std::uint32_t p) override { TCustomDIBX::FillRect(r, p); }
+  void FillRectAlpha(const TRect& r, std::uint32_t p, int a) override {
+    TCustomDIBX::FillRectAlpha(r, p, a);
+  }
+  void FillRectAdd(const TRect& r, std::uint32_t p) override { TCustomDIBX::FillRectAdd(r, p); }
+  void FillRectSub(const TRect& r, std::uint32_t p) override { TCustomDIBX::FillRectSub(r, p); }
+};
+
+// Runs the operation on `dst`: a TDIBX draws through its row routines, a TReference through the
+// base routines.
+void DrawOp(TOp op, TDIBX& dst, TDIBX& src, TDIBX& mask, const TDrawArgs& a) {
   const bool keyed = op == TOp::kDrawKeyed || op == TOp::kDrawAlphaKeyed;
-  TCustomDIBX& b = dst;
   // The fill colour is a source pixel, so that some destination pixels may already equal it
   // (their skip); at 16 bits with a bit above the word that the fills must ignore. The fills'
   // rectangle is the draw's, moved to the position and widened.
@@ -120,71 +158,38 @@ void DrawOp(TOp op, TDIBX& dst, TDIBX& src, TDIBX& mask, const TDrawArgs& a, boo
   switch (op) {
     case TOp::kDraw:
     case TOp::kDrawKeyed:
-      if (base)
-        b.TCustomDIBX::Draw(a.x, a.y, src, a.r, keyed, a.mirrorH, a.flipV);
-      else
-        dst.Draw(a.x, a.y, src, a.r, keyed, a.mirrorH, a.flipV);
+      dst.Draw(a.x, a.y, src, a.r, keyed, a.mirrorH, a.flipV);
       break;
     case TOp::kDrawMasked:
-      if (base)
-        b.TCustomDIBX::DrawMasked(a.x, a.y, src, a.r, a.mirrorH, a.flipV, mask);
-      else
-        dst.DrawMasked(a.x, a.y, src, a.r, a.mirrorH, a.flipV, mask);
+      dst.DrawMasked(a.x, a.y, src, a.r, a.mirrorH, a.flipV, mask);
       break;
     case TOp::kDrawAlpha:
     case TOp::kDrawAlphaKeyed:
-      if (base)
-        b.TCustomDIBX::DrawAlpha(a.x, a.y, src, a.r, keyed, a.mirrorH, a.flipV, a.weight);
-      else
-        dst.DrawAlpha(a.x, a.y, src, a.r, keyed, a.mirrorH, a.flipV, a.weight);
+      dst.DrawAlpha(a.x, a.y, src, a.r, keyed, a.mirrorH, a.flipV, a.weight);
       break;
     case TOp::kDrawAlphaMasked:
-      if (base)
-        b.TCustomDIBX::DrawAlphaMasked(a.x, a.y, src, a.r, a.mirrorH, a.flipV, mask, a.weight);
-      else
-        dst.DrawAlphaMasked(a.x, a.y, src, a.r, a.mirrorH, a.flipV, mask, a.weight);
+      dst.DrawAlphaMasked(a.x, a.y, src, a.r, a.mirrorH, a.flipV, mask, a.weight);
       break;
     case TOp::kDrawAdd:
-      if (base)
-        b.TCustomDIBX::DrawAdd(a.x, a.y, src, a.r, false, a.mirrorH, a.flipV, a.weight);
-      else
-        dst.DrawAdd(a.x, a.y, src, a.r, false, a.mirrorH, a.flipV, a.weight);
+      dst.DrawAdd(a.x, a.y, src, a.r, false, a.mirrorH, a.flipV, a.weight);
       break;
     case TOp::kDrawAddMasked:
-      if (base)
-        b.TCustomDIBX::DrawAddMasked(a.x, a.y, src, a.r, a.mirrorH, a.flipV, mask, a.weight);
-      else
-        dst.DrawAddMasked(a.x, a.y, src, a.r, a.mirrorH, a.flipV, mask, a.weight);
+      dst.DrawAddMasked(a.x, a.y, src, a.r, a.mirrorH, a.flipV, mask, a.weight);
       break;
     case TOp::kDrawColorMasked:
-      if (base)
-        b.TCustomDIBX::DrawColorMasked(a.x, a.y, mask, a.r, a.mirrorH, a.flipV, pixel, a.weight);
-      else
-        dst.DrawColorMasked(a.x, a.y, mask, a.r, a.mirrorH, a.flipV, pixel, a.weight);
+      dst.DrawColorMasked(a.x, a.y, mask, a.r, a.mirrorH, a.flipV, pixel, a.weight);
       break;
     case TOp::kFillRect:
-      if (base)
-        b.TCustomDIBX::FillRect(fill, pixel);
-      else
-        dst.FillRect(fill, pixel);
+      dst.FillRect(fill, pixel);
       break;
     case TOp::kFillRectAlpha:
-      if (base)
-        b.TCustomDIBX::FillRectAlpha(fill, pixel, a.weight);
-      else
-        dst.FillRectAlpha(fill, pixel, a.weight);
+      dst.FillRectAlpha(fill, pixel, a.weight);
       break;
     case TOp::kFillRectAdd:
-      if (base)
-        b.TCustomDIBX::FillRectAdd(fill, pixel);
-      else
-        dst.FillRectAdd(fill, pixel);
+      dst.FillRectAdd(fill, pixel);
       break;
     case TOp::kFillRectSub:
-      if (base)
-        b.TCustomDIBX::FillRectSub(fill, pixel);
-      else
-        dst.FillRectSub(fill, pixel);
+      dst.FillRectSub(fill, pixel);
       break;
   }
 }
@@ -229,7 +234,7 @@ TEST_P(BlitRows, MatchTheBaseRoutinesByteForByte) {
             const bool smallMask = rng() % 4 == 0;
             Randomised(mask, rng, smallMask ? 1 + static_cast<int>(rng() % w) : w,
                        smallMask ? 1 + static_cast<int>(rng() % h) : h, 8);
-            TDIBX expected;
+            TReference expected;
             Randomised(expected, rng, 8 + w + static_cast<int>(rng() % 5),
                        h + static_cast<int>(rng() % 4), bitCount);
             if (rng() % 3 == 0) {
@@ -252,8 +257,8 @@ TEST_P(BlitRows, MatchTheBaseRoutinesByteForByte) {
             a.weight = kWeights[rng() % std::size(kWeights)];
             a.mirrorH = rng() % 16 == 0;
             a.flipV = rng() % 16 == 0;
-            DrawOp(op, expected, src, mask, a, true);
-            DrawOp(op, actual, src, mask, a, false);
+            DrawOp(op, expected, src, mask, a);
+            DrawOp(op, actual, src, mask, a);
             ASSERT_EQ(Bytes(actual), Bytes(expected))
                 << "mmx " << mmx << " depth " << bitCount << " op " << static_cast<int>(op)
                 << " offset " << offset << " width " << w << " weight " << a.weight << " key "
@@ -283,18 +288,13 @@ TEST_P(BlitRows, FallBackWhereRowsDoNotApply) {
              {std::tuple{true, false, false}, std::tuple{false, true, false},
               std::tuple{false, false, true}}) {
           if (self && op == TOp::kDrawColorMasked) continue;  // its mask is its only source
-          TDIBX expected;
+          TReference expected;
           Randomised(expected, rng, 17, 7, bitCount);
           TDIBX actual;
           CopyPixels(actual, expected, bitCount);
           TDrawArgs a{2, 1, TRect{0, 0, 13, 5}, 100, mirror, flip};
-          if (self) {
-            DrawOp(op, expected, expected, mask, a, true);
-            DrawOp(op, actual, actual, mask, a, false);
-          } else {
-            DrawOp(op, expected, src, mask, a, true);
-            DrawOp(op, actual, src, mask, a, false);
-          }
+          DrawOp(op, expected, self ? expected : src, mask, a);
+          DrawOp(op, actual, self ? actual : src, mask, a);
           ASSERT_EQ(Bytes(actual), Bytes(expected)) << bitCount << " " << static_cast<int>(op);
         }
       }
@@ -308,7 +308,7 @@ TEST_P(BlitRows, FallBackWhereRowsDoNotApply) {
         Randomised(target, rng, 17, 7, bitCount);
         const std::string before = Bytes(target);
         DrawOp(op, target, op == TOp::kDrawColorMasked ? src : other, other,
-               TDrawArgs{0, 0, TRect{0, 0, 13, 5}, 100}, false);
+               TDrawArgs{0, 0, TRect{0, 0, 13, 5}, 100});
         EXPECT_EQ(Bytes(target), before) << bitCount << " " << static_cast<int>(op);
       }
     }
