@@ -32,7 +32,7 @@ struct TMMXScope {
 };
 
 constexpr int kDepths[] = {15, 16, 32};
-constexpr int kWeights[] = {0, 1, 77, 128, 254, 255, 300};
+constexpr int kWeights[] = {-5, 0, 1, 77, 128, 254, 255, 300};
 
 std::uint32_t RandomPixel(std::mt19937& rng, int bitCount) {
   const std::uint32_t v = rng();
