@@ -10,8 +10,13 @@
 
 #include "graphics/dibx_rows.h"
 
+// GCC and clang (the fuzz build) name the same thing differently.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 #include "graphics/dibx_rows_simd.h"
 
@@ -71,4 +76,8 @@ void AVX2Row(const TRowJob& job, std::uint8_t* dest, const std::uint8_t* source,
 
 }  // namespace orvi
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
