@@ -228,8 +228,10 @@ class TRatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
+      // With repetitions, the median stands for the runs.
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
       const auto rate = run.counters.find("bytes_per_second");
-      if (rate != run.counters.end()) m_rates[run.benchmark_name()] = rate->second.value;
+      if (rate != run.counters.end()) m_rates[run.run_name.str()] = rate->second.value;
     }
   }
 
