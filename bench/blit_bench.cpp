@@ -6,7 +6,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iomanip>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/rects.h"
@@ -159,8 +162,8 @@ struct PixmanScreen {
     maskBits.assign(static_cast<std::size_t>(maskStride) * h, 128);
     dst = pixman_image_create_bits(format, w, h, dstBits.data(), stride);
     src = pixman_image_create_bits(format, w, h, srcBits.data(), stride);
-    a8 = pixman_image_create_bits(PIXMAN_a8, w, h, reinterpret_cast<std::uint32_t*>(maskBits.data()),
-                                  maskStride);
+    a8 = pixman_image_create_bits(PIXMAN_a8, w, h,
+                                  reinterpret_cast<std::uint32_t*>(maskBits.data()), maskStride);
     const pixman_color_t half{0x8080, 0x8080, 0x8080, 0x8080};
     solid = pixman_image_create_solid_fill(&half);
   }
@@ -215,3 +218,69 @@ BENCHMARK(BM_PixmanSrc)->Apply(Screens);
 BENCHMARK(BM_PixmanOverSolidMask)->Apply(Screens);
 BENCHMARK(BM_PixmanOverA8Mask)->Apply(Screens);
 BENCHMARK(BM_PixmanAdd)->Apply(Screens);
+
+namespace {
+
+// The console table, then every routine's time as a multiple of memcpy's and of its nearest
+// peer's over the same bytes (bytes per second of the peer over the routine's): below 1 is faster.
+class TRatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      // With repetitions, the median stands for the runs.
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      const auto rate = run.counters.find("bytes_per_second");
+      if (rate != run.counters.end()) m_rates[run.run_name.str()] = rate->second.value;
+    }
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    // Each routine and the peer it reads against.
+    static const std::pair<const char*, const char*> kPeers[] = {
+        {"BM_Draw", "BM_PixmanSrc"},
+        {"BM_DrawKeyed", "BM_PixmanSrc"},
+        {"BM_DrawAlpha128", "BM_PixmanOverSolidMask"},
+        {"BM_DrawMasked", "BM_PixmanOverA8Mask"},
+        {"BM_DrawAdd128", "BM_PixmanAdd"},
+        {"BM_FillRect", "BM_Memset"},
+        {"BM_FillRectAlpha128", "BM_PixmanOverSolidMask"},
+        {"BM_DrawColorMaskedGlyphs", "BM_PixmanOverA8Mask"},
+    };
+    std::ostream& out = GetOutputStream();
+    out << "\ntime as a multiple of memcpy's and of the peer's, same bytes\n";
+    for (const auto& [name, rate] : m_rates) {
+      const std::string::size_type slash = name.find('/');
+      if (slash == std::string::npos) continue;
+      const std::string routine = name.substr(0, slash), screen = name.substr(slash);
+      for (const auto& [mine, peer] : kPeers) {
+        if (routine != mine) continue;
+        const auto memcpyRate = m_rates.find("BM_Memcpy" + screen);
+        const auto peerRate = m_rates.find(peer + screen);
+        out << std::left << std::setw(40) << name << std::right << std::fixed
+            << std::setprecision(2);
+        if (memcpyRate != m_rates.end())
+          out << std::setw(8) << memcpyRate->second / rate << " memcpy";
+        if (peerRate != m_rates.end()) {
+          out << std::setw(8) << peerRate->second / rate << " " << std::string(peer).substr(3);
+        }
+        out << "\n";
+      }
+    }
+  }
+
+ private:
+  std::map<std::string, double> m_rates;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -384,9 +384,15 @@ class TCustomDIBX {
   // The placement and clipping of an unmirrored, unflipped unscaled draw, exactly as the generic
   // draws do it, for surfaces with row-wise fast paths: dest is the clipped destination, cut its
   // part inside this surface's pixels and src the source rectangle (dest's size, starting at the
-  // source pixel that lands at dest's top-left). False when nothing is left to draw.
+  // source pixel that lands at dest's top-left), also cut to the mask's bounds when there is one.
+  // False when nothing is left to draw.
   bool PrepareUnscaledDraw(std::int32_t x, std::int32_t y, const TCustomDIBX& source,
-                           const TRect& srcRect, TRect& dest, TRect& cut, TRect& src) const;
+                           const TRect& srcRect, TRect& dest, TRect& cut, TRect& src,
+                           const TDIBX* mask = nullptr) const;
+  // The same for DrawColorMasked, whose mask rectangle is not cut to the mask: src is the mask
+  // rectangle, and the result is false as well when it leaves the mask.
+  bool PrepareColorMasked(std::int32_t x, std::int32_t y, const TDIBX& mask, const TRect& maskRect,
+                          bool mirrorH, bool flipV, TRect& dest, TRect& cut, TRect& src) const;
 };
 
 // A held Lock: locks at construction, unlocks at destruction when the lock gave an address.

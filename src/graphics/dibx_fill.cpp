@@ -179,27 +179,34 @@ void TCustomDIBX::FrameRectAdd(const TRect& rect, std::int32_t width, std::uint3
   ForEachFrameBand(rect, width, [&](const TRect& band) { FillRectAdd(band, pixel); });
 }
 
+bool TCustomDIBX::PrepareColorMasked(std::int32_t x, std::int32_t y, const TDIBX& mask,
+                                     const TRect& maskRect, bool mirrorH, bool flipV, TRect& dest,
+                                     TRect& cut, TRect& src) const {
+  const std::int64_t maskW = static_cast<std::int64_t>(maskRect.Right) - maskRect.Left;
+  const std::int64_t maskH = static_cast<std::int64_t>(maskRect.Bottom) - maskRect.Top;
+  if (maskW <= 0 || maskH <= 0) return false;
+  const auto wide = [](std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+  };
+  dest = TRect{x, y, wide(x + maskW), wide(y + maskH)};
+  src = maskRect;
+  if (!ClipDrawRects(dest, src, mirrorH, flipV)) return false;
+  if (src.Left < 0 || src.Top < 0 || src.Right > mask.GetWidth() || src.Bottom > mask.GetHeight())
+    return false;
+  // A clip stored past the surface does not let the draw write beyond its pixels.
+  cut = IntersectRects(dest, GetBoundsRect());
+  return !RectIsEmpty(cut);
+}
+
 void TCustomDIBX::DrawColorMasked(std::int32_t x, std::int32_t y, TDIBX& mask,
                                   const TRect& maskRect, bool mirrorH, bool flipV,
                                   std::uint32_t pixel, std::int32_t alpha) {
   if (alpha <= 0) return;
   const std::int32_t bitCount = GetBitCount();
   if (!HasChannels(bitCount) || mask.GetStorageBitCount() != 8) return;
-  const std::int64_t maskW = static_cast<std::int64_t>(maskRect.Right) - maskRect.Left;
-  const std::int64_t maskH = static_cast<std::int64_t>(maskRect.Bottom) - maskRect.Top;
-  if (maskW <= 0 || maskH <= 0) return;
-  const auto wide = [](std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-  };
-  TRect dest{x, y, wide(x + maskW), wide(y + maskH)};
-  TRect src = maskRect;
-  if (!ClipDrawRects(dest, src, mirrorH, flipV)) return;
-  if (src.Left < 0 || src.Top < 0 || src.Right > mask.GetWidth() || src.Bottom > mask.GetHeight())
-    return;
-  // A clip stored past the surface does not let the draw write beyond its pixels.
-  const TRect cut = IntersectRects(dest, GetBoundsRect());
-  if (RectIsEmpty(cut)) return;
+  TRect dest, cut, src;
+  if (!PrepareColorMasked(x, y, mask, maskRect, mirrorH, flipV, dest, cut, src)) return;
   TDIBXLock lock(*this, cut.Left, cut.Top);
   if (!lock) return;
   const std::uint32_t red = GetRedMask(), green = GetGreenMask(), blue = GetBlueMask();

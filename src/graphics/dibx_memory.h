@@ -14,6 +14,7 @@
 #include "graphics/canvas.h"
 #include "graphics/dibsfc.h"
 #include "graphics/dibx.h"
+#include "graphics/dibx_rows.h"
 
 namespace orvi {
 
@@ -77,19 +78,41 @@ class TDIBX : public TCustomDIBX {
   // Drops the canvas and present target made by GetCanvas and GetDC; the pixels stay.
   void ToMemoryImage() override;
 
-  // Row-wise over the image memory when the source is another memory surface of the same 16- or
-  // 32-bit storage and the draw is neither mirrored nor flipped; otherwise the base routines.
-  // Either way the bytes written are the base routines' own.
+  // The fast draws and fills: row by row over the image memory (graphics/dibx_rows.h) when the
+  // source is another memory surface of the same storage, the draw is neither mirrored nor
+  // flipped and this surface has the 5-5-5, 5-6-5 or 8-8-8 masks of its depth (FillRect: any 16-
+  // or 32-bit storage); otherwise the base routines. Either way the bytes written are the base
+  // routines' own.
   void Draw(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
             bool transparent, bool mirrorH, bool flipV) override;
+  void DrawMasked(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
+                  bool mirrorH, bool flipV, TDIBX& mask) override;
   void DrawAlpha(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
                  bool transparent, bool mirrorH, bool flipV, std::int32_t alpha) override;
+  void DrawAlphaMasked(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
+                       bool mirrorH, bool flipV, TDIBX& mask, std::int32_t alpha) override;
   void DrawAdd(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
                bool transparent, bool mirrorH, bool flipV, std::int32_t level) override;
-  // Row-wise at 15, 16 and 32 bits, else the base routine; the same bytes either way.
+  void DrawAddMasked(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
+                     bool mirrorH, bool flipV, TDIBX& mask, std::int32_t level) override;
+  void DrawColorMasked(std::int32_t x, std::int32_t y, TDIBX& mask, const TRect& maskRect,
+                       bool mirrorH, bool flipV, std::uint32_t pixel, std::int32_t alpha) override;
+  void FillRect(const TRect& rect, std::uint32_t pixel) override;
   void FillRectAlpha(const TRect& rect, std::uint32_t pixel, std::int32_t alpha) override;
+  void FillRectAdd(const TRect& rect, std::uint32_t pixel) override;
+  void FillRectSub(const TRect& rect, std::uint32_t pixel) override;
 
  private:
+  // The source draws through the row routines at weight (alpha or level), after the base
+  // routines' placement and clipping; false (nothing done) where the rows do not apply, for the
+  // base routine to run.
+  bool DrawRows(TRowOp op, std::int32_t x, std::int32_t y, TCustomDIBX& source,
+                const TRect& srcRect, bool transparent, bool mirrorH, bool flipV, TDIBX* mask,
+                std::int32_t weight);
+  // The channel fills through the row routines at weight alpha; false (nothing done) where this
+  // surface has no row format, for the base routine to run.
+  bool FillRectRows(TRowOp op, const TRect& rect, std::uint32_t pixel, std::int32_t alpha);
+
   std::unique_ptr<TDIBCanvas> m_canvas;
   std::unique_ptr<TDIBPresentTarget> m_dc;
 };

@@ -1,206 +1,240 @@
-// The memory surface's unscaled plain, keyed, translucent and additive draws, row by row over the
-// image memory. They place, clip and skip exactly as the base routines (dibx_blit.cpp) and use the
-// same per-pixel arithmetic, so they only save the per-pixel virtual GetPixel and SetPixel calls;
-// anything they do not cover goes to the base routine.
+// The memory surface's fast draws and fills: row by row over the image memory through the row
+// routines (graphics/dibx_rows.h). They place, clip and skip exactly as the base routines
+// (dibx_blit.cpp, dibx_fill.cpp) and compute the same bytes; what they do not cover (mirrored or
+// flipped draws, a surface onto itself, other storage, palette and 24-bit surfaces, channel
+// masks of their own) goes to the base routine.
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
-#include <type_traits>
+#include <optional>
 
 #include "graphics/dibx.h"
 #include "graphics/dibx_memory.h"
+#include "graphics/dibx_rows.h"
 
 namespace orvi {
 
 namespace {
 
-// The fourth byte of a 32-bit pixel, a fourth channel where MMXAvailable is set.
-constexpr std::uint32_t kFourthByte = 0xFF000000;
+// The row format of a surface whose channels the row routines know, else nothing.
+std::optional<TRowFormat> RowFormatOf(const TCustomDIBX& s) {
+  const std::uint32_t r = s.GetRedMask(), g = s.GetGreenMask(), b = s.GetBlueMask();
+  switch (s.GetBitCount()) {
+    case 15:
+      if (r == 0x7C00 && g == 0x03E0 && b == 0x001F) return rf555;
+      break;
+    case 16:
+      if (r == 0xF800 && g == 0x07E0 && b == 0x001F) return rf565;
+      break;
+    case 32:
+      if (r == 0xFF0000 && g == 0x00FF00 && b == 0x0000FF) return rf8888;
+      break;
+    default:
+      break;
+  }
+  return std::nullopt;
+}
 
 // The memory source of a row-wise draw into `target`, or null where the base routine must run:
-// another memory surface of the same 16- or 32-bit storage, drawn neither mirrored nor flipped.
-// A draw from the surface onto itself stays with the base routine, whose pixel order decides what
-// overlapping rows read.
+// another memory surface of the same storage, drawn neither mirrored nor flipped onto a surface
+// of a row format. A draw from the surface onto itself stays with the base routine, whose pixel
+// order decides what overlapping rows read.
 TDIBX* RowSource(const TDIBX& target, TCustomDIBX& source, bool mirrorH, bool flipV) {
-  if (mirrorH || flipV) return nullptr;
+  if (mirrorH || flipV || !RowFormatOf(target)) return nullptr;
   auto* from = dynamic_cast<TDIBX*>(&source);
   if (from == nullptr || from == &target) return nullptr;
-  const std::int32_t bitCount = target.GetBitCount();
-  if (bitCount != 15 && bitCount != 16 && bitCount != 32) return nullptr;
   if (from->GetStorageBitCount() != target.GetStorageBitCount()) return nullptr;
   return from;
 }
 
-// Runs `row(d, s, count)` over the rows of the prepared draw, with typed row pointers.
-template <typename TPixel, typename TRowOp>
-void RunRows(TDIBX& target, TDIBX& source, const TRect& dest, const TRect& cut, const TRect& src,
-             TRowOp row) {
-  const std::int32_t sx = src.Left + (cut.Left - dest.Left);
-  const std::int32_t sy = src.Top + (cut.Top - dest.Top);
-  std::uint8_t* d = target.Lock(cut.Left, cut.Top);
-  if (d == nullptr) return;
-  const std::uint8_t* s = source.Lock(sx, sy);
-  if (s == nullptr) {
-    target.Unlock();
-    return;
-  }
-  const std::ptrdiff_t dPitch = target.GetPitch(), sPitch = source.GetPitch();
-  const std::int32_t count = cut.Right - cut.Left;
-  for (std::int32_t y = cut.Top; y < cut.Bottom; ++y) {
-    row(reinterpret_cast<TPixel*>(d), reinterpret_cast<const TPixel*>(s), count);
-    d += dPitch;
-    s += sPitch;
-  }
-  source.Unlock();
-  target.Unlock();
+// A job with the fast routines' rules where MMXAvailable asks for them.
+TRowJob JobOf(TRowOp op, TRowFormat format) {
+  TRowJob job;
+  job.Op = op;
+  job.Format = format;
+  job.Fast = MMXAvailable;
+  job.Fourth = MMXAvailable && format == rf8888;
+  return job;
 }
 
-template <typename TRowOp>
-void RunRowsAtDepth(TDIBX& target, TDIBX& source, const TRect& dest, const TRect& cut,
-                    const TRect& src, TRowOp row) {
-  if (target.GetStorageBitCount() == 32) {
-    RunRows<std::uint32_t>(target, source, dest, cut, src, row);
-  } else {
-    RunRows<std::uint16_t>(target, source, dest, cut, src, row);
-  }
+// The key of the translucent and additive draws as the rows compare it: the whole pixel, -1
+// being no key, and a key wider than a 16-bit pixel matching nothing.
+void SetBlendKey(TRowJob& job, std::int32_t key) {
+  const auto k = static_cast<std::uint32_t>(key);
+  job.Keyed = key != -1 && (job.Format == rf8888 || k <= 0xFFFF);
+  job.Key = k;
 }
 
-// BlendPixel and AddPixel over three or four channel masks, through the same per-channel
-// arithmetic.
-inline std::uint32_t BlendChannels(std::uint32_t s, std::uint32_t d, std::uint64_t a,
-                                   const std::uint32_t (&masks)[4]) {
-  std::uint32_t out = 0;
-  for (const std::uint32_t m : masks) {
-    out |= BlendChannel(s, d, a, m);
-  }
-  return out;
+std::uint32_t Weight(std::int32_t alphaOrLevel) {
+  return static_cast<std::uint32_t>(std::clamp(alphaOrLevel, 0, 255));
 }
 
-inline std::uint32_t AddChannels(std::uint32_t s, std::uint32_t d, std::uint64_t l,
-                                 const std::uint32_t (&masks)[4]) {
-  std::uint32_t out = 0;
-  for (const std::uint32_t m : masks) {
-    out |= AddChannel(s, d, l, m);
-  }
-  return out;
+// The pixel as the storage holds it.
+std::uint32_t Stored(std::uint32_t pixel, TRowFormat format) {
+  return format == rf8888 ? pixel : pixel & 0xFFFF;
+}
+
+// Runs a fill job over a rectangle already cut to the clip and the bounds.
+void RunFill(TDIBX& target, const TRect& r, const TRowJob& job) {
+  TDIBXLock lock(target, r.Left, r.Top);
+  if (!lock) return;
+  RunRowJob(job, r.Right - r.Left, r.Bottom - r.Top, lock.Bits(), target.GetPitch(), nullptr, 0,
+            nullptr, 0);
 }
 
 }  // namespace
 
+bool TDIBX::DrawRows(TRowOp op, std::int32_t x, std::int32_t y, TCustomDIBX& source,
+                     const TRect& srcRect, bool transparent, bool mirrorH, bool flipV, TDIBX* mask,
+                     std::int32_t weight) {
+  TDIBX* from = RowSource(*this, source, mirrorH, flipV);
+  if (from == nullptr || (mask != nullptr && mask->GetStorageBitCount() != 8)) return false;
+  TRect dest, cut, src;
+  if (!PrepareUnscaledDraw(x, y, source, srcRect, dest, cut, src, mask)) return true;
+  const TRowFormat format = *RowFormatOf(*this);
+  TRowJob job = JobOf(op, format);
+  job.Weight = Weight(weight);
+  if (op == roCopyKeyed) {
+    // The keyed copy compares at the depth's width: at 16 bits the key's low word.
+    job.Key = Stored(static_cast<std::uint32_t>(source.TransColor), format);
+  } else if (op == roBlend || op == roAdd) {
+    SetBlendKey(job, source.TransColor);
+    // Only the fast 32-bit translucent routine asks Transparent; every other path always skips
+    // the key.
+    if (op == roBlend && job.Fourth && !transparent) job.Keyed = false;
+  }
+  const std::int32_t sx = src.Left + (cut.Left - dest.Left);
+  const std::int32_t sy = src.Top + (cut.Top - dest.Top);
+  TDIBXLock destLock(*this, cut.Left, cut.Top);
+  if (!destLock) return true;
+  TDIBXLock sourceLock(*from, sx, sy);
+  if (!sourceLock) return true;
+  std::optional<TDIBXLock> maskLock;
+  if (mask != nullptr) {
+    maskLock.emplace(*mask, sx, sy);
+    if (!*maskLock) return true;
+  }
+  RunRowJob(job, cut.Right - cut.Left, cut.Bottom - cut.Top, destLock.Bits(), GetPitch(),
+            sourceLock.Bits(), from->GetPitch(), maskLock ? maskLock->Bits() : nullptr,
+            mask != nullptr ? mask->GetPitch() : 0);
+  return true;
+}
+
 void TDIBX::Draw(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
                  bool transparent, bool mirrorH, bool flipV) {
-  TDIBX* from = RowSource(*this, source, mirrorH, flipV);
-  if (from == nullptr) {
+  // At 32 bits the key -1 is no key, so that opaque white with a fourth byte of 0xFF is drawn.
+  const bool keyed = transparent && !(GetStorageBitCount() == 32 && source.TransColor == -1);
+  if (!DrawRows(keyed ? roCopyKeyed : roCopy, x, y, source, srcRect, transparent, mirrorH, flipV,
+                nullptr, 0)) {
     TCustomDIBX::Draw(x, y, source, srcRect, transparent, mirrorH, flipV);
-    return;
   }
-  TRect dest, cut, src;
-  if (!PrepareUnscaledDraw(x, y, source, srcRect, dest, cut, src)) return;
-  const std::int32_t key = source.TransColor;
-  const bool wide = GetStorageBitCount() == 32;
-  RunRowsAtDepth(*this, *from, dest, cut, src, [&](auto* d, const auto* s, std::int32_t n) {
-    using TPixel = std::remove_const_t<std::remove_pointer_t<decltype(s)>>;
-    if (!transparent) {
-      std::memmove(d, s, static_cast<std::size_t>(n) * sizeof(TPixel));
-      return;
-    }
-    // At 16 bits the key is its low word (so -1 matches 0xFFFF); at 32 bits -1 is no key.
-    if (wide && key == -1) {
-      std::memmove(d, s, static_cast<std::size_t>(n) * sizeof(TPixel));
-      return;
-    }
-    const auto k = static_cast<TPixel>(static_cast<std::uint32_t>(key));
-    for (std::int32_t i = 0; i < n; ++i) {
-      if (s[i] != k) d[i] = s[i];
-    }
-  });
+}
+
+void TDIBX::DrawMasked(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
+                       bool mirrorH, bool flipV, TDIBX& mask) {
+  if (!DrawRows(roMaskedCopy, x, y, source, srcRect, false, mirrorH, flipV, &mask, 0)) {
+    TCustomDIBX::DrawMasked(x, y, source, srcRect, mirrorH, flipV, mask);
+  }
 }
 
 void TDIBX::DrawAlpha(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
                       bool transparent, bool mirrorH, bool flipV, std::int32_t alpha) {
-  TDIBX* from = RowSource(*this, source, mirrorH, flipV);
-  if (from == nullptr || alpha <= 0) {
+  if (alpha <= 0 ||
+      !DrawRows(roBlend, x, y, source, srcRect, transparent, mirrorH, flipV, nullptr, alpha)) {
     TCustomDIBX::DrawAlpha(x, y, source, srcRect, transparent, mirrorH, flipV, alpha);
-    return;
   }
-  TRect dest, cut, src;
-  if (!PrepareUnscaledDraw(x, y, source, srcRect, dest, cut, src)) return;
-  const std::uint32_t red = GetRedMask(), green = GetGreenMask(), blue = GetBlueMask();
-  const bool fourth = MMXAvailable && GetBitCount() == 32;
-  const bool keyed = (!fourth || transparent) && source.TransColor != -1;
-  const auto key = static_cast<std::uint32_t>(source.TransColor);
-  const std::uint64_t a = static_cast<std::uint64_t>(std::min(alpha, 255));
-  // A zero mask adds nothing to either sum, so the fourth channel is simply left out when unused.
-  const std::uint32_t masks[4] = {red, green, blue, fourth ? kFourthByte : 0};
-  RunRowsAtDepth(*this, *from, dest, cut, src, [&](auto* d, const auto* s, std::int32_t n) {
-    using TPixel = std::remove_const_t<std::remove_pointer_t<decltype(s)>>;
-    for (std::int32_t i = 0; i < n; ++i) {
-      const std::uint32_t sp = s[i], dp = d[i];
-      if ((keyed && sp == key) || dp == sp) continue;
-      d[i] = static_cast<TPixel>(BlendChannels(sp, dp, a, masks));
-    }
-  });
+}
+
+void TDIBX::DrawAlphaMasked(std::int32_t x, std::int32_t y, TCustomDIBX& source,
+                            const TRect& srcRect, bool mirrorH, bool flipV, TDIBX& mask,
+                            std::int32_t alpha) {
+  if (alpha <= 0 ||
+      !DrawRows(roMaskedBlend, x, y, source, srcRect, false, mirrorH, flipV, &mask, alpha)) {
+    TCustomDIBX::DrawAlphaMasked(x, y, source, srcRect, mirrorH, flipV, mask, alpha);
+  }
 }
 
 void TDIBX::DrawAdd(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
                     bool transparent, bool mirrorH, bool flipV, std::int32_t level) {
-  TDIBX* from = RowSource(*this, source, mirrorH, flipV);
-  if (from == nullptr || level <= 0) {
+  if (level <= 0 ||
+      !DrawRows(roAdd, x, y, source, srcRect, transparent, mirrorH, flipV, nullptr, level)) {
     TCustomDIBX::DrawAdd(x, y, source, srcRect, transparent, mirrorH, flipV, level);
+  }
+}
+
+void TDIBX::DrawAddMasked(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
+                          bool mirrorH, bool flipV, TDIBX& mask, std::int32_t level) {
+  if (level <= 0 ||
+      !DrawRows(roMaskedAdd, x, y, source, srcRect, false, mirrorH, flipV, &mask, level)) {
+    TCustomDIBX::DrawAddMasked(x, y, source, srcRect, mirrorH, flipV, mask, level);
+  }
+}
+
+void TDIBX::DrawColorMasked(std::int32_t x, std::int32_t y, TDIBX& mask, const TRect& maskRect,
+                            bool mirrorH, bool flipV, std::uint32_t pixel, std::int32_t alpha) {
+  const std::optional<TRowFormat> format = RowFormatOf(*this);
+  if (!format || mirrorH || flipV || alpha <= 0 || mask.GetStorageBitCount() != 8) {
+    TCustomDIBX::DrawColorMasked(x, y, mask, maskRect, mirrorH, flipV, pixel, alpha);
     return;
   }
   TRect dest, cut, src;
-  if (!PrepareUnscaledDraw(x, y, source, srcRect, dest, cut, src)) return;
-  const std::uint32_t red = GetRedMask(), green = GetGreenMask(), blue = GetBlueMask();
-  const bool fourth = MMXAvailable && GetBitCount() == 32;
-  const bool keyed = source.TransColor != -1;
-  const auto key = static_cast<std::uint32_t>(source.TransColor);
-  const std::uint64_t l = static_cast<std::uint64_t>(std::min(level, 255));
-  const std::uint32_t masks[4] = {red, green, blue, fourth ? kFourthByte : 0};
-  RunRowsAtDepth(*this, *from, dest, cut, src, [&](auto* d, const auto* s, std::int32_t n) {
-    using TPixel = std::remove_const_t<std::remove_pointer_t<decltype(s)>>;
-    for (std::int32_t i = 0; i < n; ++i) {
-      const std::uint32_t sp = s[i], dp = d[i];
-      if (keyed && sp == key) continue;
-      d[i] = static_cast<TPixel>(AddChannels(sp, dp, l, masks));
-    }
-  });
+  if (!PrepareColorMasked(x, y, mask, maskRect, false, false, dest, cut, src)) return;
+  TRowJob job = JobOf(roColorMasked, *format);
+  job.Weight = Weight(alpha);
+  job.Pixel = Stored(pixel, *format);
+  TDIBXLock destLock(*this, cut.Left, cut.Top);
+  if (!destLock) return;
+  TDIBXLock maskLock(mask, src.Left + (cut.Left - dest.Left), src.Top + (cut.Top - dest.Top));
+  if (!maskLock) return;
+  RunRowJob(job, cut.Right - cut.Left, cut.Bottom - cut.Top, destLock.Bits(), GetPitch(), nullptr,
+            0, maskLock.Bits(), mask.GetPitch());
+}
+
+namespace {
+
+// A plain fill reads no channels: any 16- or 32-bit storage takes the same stores.
+std::optional<TRowFormat> FillFormatOf(const TCustomDIBX& s) {
+  switch (s.GetStorageBitCount()) {
+    case 16:
+      return rf565;
+    case 32:
+      return rf8888;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+bool TDIBX::FillRectRows(TRowOp op, const TRect& rect, std::uint32_t pixel, std::int32_t alpha) {
+  const std::optional<TRowFormat> format = op == roFill ? FillFormatOf(*this) : RowFormatOf(*this);
+  if (!format) return false;
+  TRect r = rect;
+  if (!CutFillRect(r)) return true;
+  TRowJob job = JobOf(op, *format);
+  job.Weight = Weight(alpha);
+  // The pixel as stored is what a destination pixel equal to it is compared with.
+  job.Pixel = Stored(pixel, *format);
+  RunFill(*this, r, job);
+  return true;
+}
+
+void TDIBX::FillRect(const TRect& rect, std::uint32_t pixel) {
+  if (!FillRectRows(roFill, rect, pixel, 0)) TCustomDIBX::FillRect(rect, pixel);
 }
 
 void TDIBX::FillRectAlpha(const TRect& rect, std::uint32_t pixel, std::int32_t alpha) {
-  const std::int32_t bitCount = GetBitCount();
-  if (alpha <= 0 || (bitCount != 15 && bitCount != 16 && bitCount != 32)) {
+  if (alpha <= 0 || !FillRectRows(roFillBlend, rect, pixel, alpha)) {
     TCustomDIBX::FillRectAlpha(rect, pixel, alpha);
-    return;
   }
-  TRect r = rect;
-  if (!CutFillRect(r)) return;
-  std::uint8_t* row = Lock(r.Left, r.Top);
-  if (row == nullptr) return;
-  const bool fourth = bitCount == 32 && MMXAvailable;
-  const std::uint64_t a = static_cast<std::uint64_t>(std::min(alpha, 255));
-  const std::uint32_t masks[4] = {GetRedMask(), GetGreenMask(), GetBlueMask(),
-                                  fourth ? kFourthByte : 0};
-  const std::ptrdiff_t pitch = GetPitch();
-  const std::int32_t n = r.Right - r.Left;
-  const auto fill = [&](auto* d, std::uint32_t same) {
-    using TPixel = std::remove_pointer_t<decltype(d)>;
-    for (std::int32_t i = 0; i < n; ++i) {
-      const std::uint32_t dp = d[i];
-      if (dp == same) continue;
-      d[i] = static_cast<TPixel>(BlendChannels(pixel, dp, a, masks));
-    }
-  };
-  for (std::int32_t y = r.Top; y < r.Bottom; ++y, row += pitch) {
-    // The pixel as stored is what a destination pixel equal to it is compared with.
-    if (bitCount == 32) {
-      fill(reinterpret_cast<std::uint32_t*>(row), pixel);
-    } else {
-      fill(reinterpret_cast<std::uint16_t*>(row), pixel & 0xFFFF);
-    }
-  }
-  Unlock();
+}
+
+void TDIBX::FillRectAdd(const TRect& rect, std::uint32_t pixel) {
+  if (!FillRectRows(roFillAdd, rect, pixel, 0)) TCustomDIBX::FillRectAdd(rect, pixel);
+}
+
+void TDIBX::FillRectSub(const TRect& rect, std::uint32_t pixel) {
+  if (!FillRectRows(roFillSub, rect, pixel, 0)) TCustomDIBX::FillRectSub(rect, pixel);
 }
 
 }  // namespace orvi

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "graphics/dibx_memory.h"
+#include "row_code_scope.h"
 
 namespace {
 
@@ -269,32 +271,38 @@ TEST(BlitBlend, ExactPixels) {
       {"fast 32 m=255 adds level", kAddMasked, 32, true, 0xFF, 0x10, 255, 128, 0x8F},
       {"generic m=255 adds at 127", kAddMasked, 32, false, 0xFF, 0x10, 255, 128, 0x8E},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TMMXScope mmx(c.mmx);
-    TDIBX src, dst, mask;
-    Filled(src, 1, 1, c.depth, c.s);
-    Filled(dst, 1, 1, c.depth, c.d);
-    Filled(mask, 1, 1, 8, static_cast<std::uint32_t>(c.m));
-    const TRect r{0, 0, 1, 1};
-    switch (c.op) {
-      case kAlpha:
-        dst.DrawAlpha(0, 0, src, r, false, false, false, c.value);
-        break;
-      case kAdd:
-        dst.DrawAdd(0, 0, src, r, false, false, false, c.value);
-        break;
-      case kMasked:
-        dst.DrawMasked(0, 0, src, r, false, false, mask);
-        break;
-      case kAlphaMasked:
-        dst.DrawAlphaMasked(0, 0, src, r, false, false, mask, c.value);
-        break;
-      case kAddMasked:
-        dst.DrawAddMasked(0, 0, src, r, false, false, mask, c.value);
-        break;
+  // 29 pixels: the registers of each coding and a remainder for the next narrower one.
+  constexpr int kWidth = 29;
+  for (const orvi::TRowCode code : orvi::test::kRowCodes) {
+    const orvi::test::TRowCodeScope scope(code);
+    if (!scope.Active()) continue;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", " + orvi::test::RowCodeName(code));
+      TMMXScope mmx(c.mmx);
+      TDIBX src, dst, mask;
+      Filled(src, kWidth, 1, c.depth, c.s);
+      Filled(dst, kWidth, 1, c.depth, c.d);
+      Filled(mask, kWidth, 1, 8, static_cast<std::uint32_t>(c.m));
+      const TRect r{0, 0, kWidth, 1};
+      switch (c.op) {
+        case kAlpha:
+          dst.DrawAlpha(0, 0, src, r, false, false, false, c.value);
+          break;
+        case kAdd:
+          dst.DrawAdd(0, 0, src, r, false, false, false, c.value);
+          break;
+        case kMasked:
+          dst.DrawMasked(0, 0, src, r, false, false, mask);
+          break;
+        case kAlphaMasked:
+          dst.DrawAlphaMasked(0, 0, src, r, false, false, mask, c.value);
+          break;
+        case kAddMasked:
+          dst.DrawAddMasked(0, 0, src, r, false, false, mask, c.value);
+          break;
+      }
+      EXPECT_EQ(Row(dst, 0), std::vector<std::uint32_t>(kWidth, c.want));
     }
-    EXPECT_EQ(dst.GetPixel(0, 0), c.want);
   }
 }
 

@@ -11,11 +11,20 @@
 #include <vector>
 
 #include "graphics/dibx_memory.h"
+#include "row_code_scope.h"
 
 namespace {
 
 using orvi::TDIBX;
 using orvi::TRect;
+using orvi::TRowCode;
+using orvi::test::kRowCodes;
+using orvi::test::RowCodeName;
+using orvi::test::TRowCodeScope;
+
+// 29 pixels a row: at 16 bits one AVX2 register, one SSE2 register and 5 pixels left, at 32
+// bits three and one registers and one pixel left, so a hand case reaches every coding's code.
+constexpr int kRowWidth = 29;
 
 // Restores MMXAvailable when a test that sets it ends.
 struct TMMXScope {
@@ -250,13 +259,18 @@ TEST(FillRectAlpha, HandCases) {
       {"channels in place", 16, true, 0xF800, 0x07FF, 64, 0x3DF7},
       {"palette surface not blended", 8, false, 0xFF, 0x10, 128, 0x10},
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.bitCount) + " bits");
-    const TMMXScope mmx(c.mmx);
-    TDIBX s;
-    Prepare(s, 3, 2, c.bitCount, c.dest);
-    s.FillRectAlpha({0, 0, 3, 2}, c.pixel, c.alpha);
-    ExpectPixels(s, {0, 0, 3, 2}, c.expected, 0);
+  for (const TRowCode code : kRowCodes) {
+    const TRowCodeScope scope(code);
+    if (!scope.Active()) continue;
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.bitCount) + " bits, " +
+                   RowCodeName(code));
+      const TMMXScope mmx(c.mmx);
+      TDIBX s;
+      Prepare(s, kRowWidth, 2, c.bitCount, c.dest);
+      s.FillRectAlpha({0, 0, kRowWidth, 2}, c.pixel, c.alpha);
+      ExpectPixels(s, {0, 0, kRowWidth, 2}, c.expected, 0);
+    }
   }
 }
 
@@ -286,27 +300,38 @@ TEST(FillRectAddSub, HandCases) {
        0x7010202F},
       {"palette surface not subtracted", true, 8, false, 0x01, 0x10, 0x10},
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + (c.sub ? ", sub, " : ", add, ") +
-                 std::to_string(c.bitCount) + " bits");
-    const TMMXScope mmx(c.mmx);
-    TDIBX s;
-    Prepare(s, 2, 2, c.bitCount, c.dest);
-    if (c.sub) {
-      s.FillRectSub({0, 0, 2, 2}, c.pixel);
-    } else {
-      s.FillRectAdd({0, 0, 2, 2}, c.pixel);
+  for (const TRowCode code : kRowCodes) {
+    const TRowCodeScope scope(code);
+    if (!scope.Active()) continue;
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (c.sub ? ", sub, " : ", add, ") +
+                   std::to_string(c.bitCount) + " bits, " + RowCodeName(code));
+      const TMMXScope mmx(c.mmx);
+      TDIBX s;
+      Prepare(s, kRowWidth, 2, c.bitCount, c.dest);
+      if (c.sub) {
+        s.FillRectSub({0, 0, kRowWidth, 2}, c.pixel);
+      } else {
+        s.FillRectAdd({0, 0, kRowWidth, 2}, c.pixel);
+      }
+      ExpectPixels(s, {0, 0, kRowWidth, 2}, c.expected, 0);
     }
-    ExpectPixels(s, {0, 0, 2, 2}, c.expected, 0);
   }
 }
 
+// One coding of the row routines a case, as the exhaustive tests are long under the sanitizers.
+class FillChannels : public testing::TestWithParam<TRowCode> {};
+
 // Every destination value of a 15- or 16-bit surface against sources that take every value of
 // each channel, for the blend at a few weights, the add and the subtraction.
-TEST(FillChannels, EverySixteenBitValueMatchesTheChannelFormula) {
-  for (const int bitCount : {15, 16}) {
-    {
-      SCOPED_TRACE(std::to_string(bitCount) + " bits");
+
+TEST_P(FillChannels, EverySixteenBitValueMatchesTheChannelFormula) {
+  const TRowCode code = GetParam();
+  const TRowCodeScope scope(code);
+  if (!scope.Active()) GTEST_SKIP() << "the processor lacks this coding";
+  {
+    for (const int bitCount : {15, 16}) {
+      SCOPED_TRACE(std::to_string(bitCount) + " bits, " + RowCodeName(code));
       const TLayout l = LayoutOf(bitCount);
       TDIBX s;
       s.SetSize(256, bitCount == 15 ? 128 : 256, bitCount);
@@ -340,6 +365,11 @@ TEST(FillChannels, EverySixteenBitValueMatchesTheChannelFormula) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(FillCodes, FillChannels, testing::ValuesIn(kRowCodes),
+                         [](const testing::TestParamInfo<TRowCode>& info) {
+                           return RowCodeName(info.param);
+                         });
 
 // Each frame is drawn with FrameRectAdd of 1 in the blue channel on a black 32-bit surface, so
 // that every pixel counts how many bands covered it.
@@ -485,27 +515,33 @@ TEST(FillColorMasked, WeightAndSkippingByRoutine) {
       {32, false, 200, 255, 199, false}, {24, true, 255, 128, 127, false},
       {24, false, 100, 255, 99, false},
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(std::to_string(c.bitCount) + " bits, fast " + std::to_string(c.mmx) + ", alpha " +
-                 std::to_string(c.alpha) + ", coverage " + std::to_string(c.coverage));
-    const TMMXScope mmx(c.mmx);
-    TDIBX mask;
-    Prepare(mask, 1, 1, 8, static_cast<std::uint32_t>(c.coverage));
-    const std::uint32_t white = c.bitCount == 15 ? 0x7FFF : c.bitCount == 16 ? 0xFFFF : 0xFFFFFF;
-    const std::uint32_t grey = c.bitCount == 15 ? 0x2108 : c.bitCount == 16 ? 0x4208 : 0x404040;
-    // The fourth byte of the destination shows whether the routine blends it.
-    const std::uint32_t dest = c.bitCount == 32 ? 0x80000000 | grey : grey;
-    TDIBX s;
-    Prepare(s, 1, 1, c.bitCount, dest);
-    s.DrawColorMasked(0, 0, mask, {0, 0, 1, 1}, false, false, white, c.alpha);
-    std::uint32_t expected = WeightOracle(c.bitCount, white, grey, c.weight);
-    if (c.bitCount == 32 && c.mmx) expected |= ((255 - c.weight) * 0x80 >> 8) << 24;
-    EXPECT_EQ(s.GetPixel(0, 0), expected);
+  for (const TRowCode code : kRowCodes) {
+    const TRowCodeScope scope(code);
+    if (!scope.Active()) continue;
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::to_string(c.bitCount) + " bits, fast " + std::to_string(c.mmx) +
+                   ", alpha " + std::to_string(c.alpha) + ", coverage " +
+                   std::to_string(c.coverage) + ", " + RowCodeName(code));
+      const TMMXScope mmx(c.mmx);
+      TDIBX mask;
+      Prepare(mask, kRowWidth, 1, 8, static_cast<std::uint32_t>(c.coverage));
+      const std::uint32_t white = c.bitCount == 15 ? 0x7FFF : c.bitCount == 16 ? 0xFFFF : 0xFFFFFF;
+      const std::uint32_t grey = c.bitCount == 15 ? 0x2108 : c.bitCount == 16 ? 0x4208 : 0x404040;
+      // The fourth byte of the destination shows whether the routine blends it.
+      const std::uint32_t dest = c.bitCount == 32 ? 0x80000000 | grey : grey;
+      const TRect row{0, 0, kRowWidth, 1};
+      TDIBX s;
+      Prepare(s, kRowWidth, 1, c.bitCount, dest);
+      s.DrawColorMasked(0, 0, mask, row, false, false, white, c.alpha);
+      std::uint32_t expected = WeightOracle(c.bitCount, white, grey, c.weight);
+      if (c.bitCount == 32 && c.mmx) expected |= ((255 - c.weight) * 0x80 >> 8) << 24;
+      ExpectPixels(s, row, expected, 0);
 
-    Prepare(s, 1, 1, c.bitCount, white);
-    s.DrawColorMasked(0, 0, mask, {0, 0, 1, 1}, false, false, white, c.alpha);
-    EXPECT_EQ(s.GetPixel(0, 0),
-              c.skipsEqual ? white : WeightOracle(c.bitCount, white, white, c.weight));
+      Prepare(s, kRowWidth, 1, c.bitCount, white);
+      s.DrawColorMasked(0, 0, mask, row, false, false, white, c.alpha);
+      ExpectPixels(s, row, c.skipsEqual ? white : WeightOracle(c.bitCount, white, white, c.weight),
+                   0);
+    }
   }
 }
 

@@ -1,0 +1,90 @@
+#pragma once
+
+// The row routines under the memory surface's fast draws and fills: one row of pixels at a time
+// over image memory, in three codings that give the same bytes. The portable coding is the
+// reference; the SSE2 and AVX2 codings work on 16 or 32 bytes at a time and finish each row's
+// remainder with the narrower coding. Which coding runs is chosen once at start-up from what the
+// processor offers; tests switch it to compare the codings with one another.
+//
+// A row routine knows nothing of surfaces or clipping: the memory surface places and clips the
+// draw exactly as the per-pixel base routines do, and hands over row addresses, a pixel count
+// and a TRowJob that carries every rule of the routine (its skips, weights and fourth byte).
+
+#include <cstddef>
+#include <cstdint>
+
+namespace orvi {
+
+// What one row routine does to each destination pixel d with source pixel s and coverage m (the
+// mask's byte), the weight a (alpha or level, 0..255) and the fill pixel p.
+enum TRowOp {
+  roFill,         // d = p
+  roCopy,         // d = s
+  roCopyKeyed,    // d = s unless s is the key
+  roBlend,        // the key and d = s are left; else the blend of s with weight a
+  roAdd,          // the key is left; else s added at level a
+  roMaskedCopy,   // m 0 left, m 255 copies s, else the blend of s with weight m
+  roMaskedBlend,  // m 0 left, else the blend of s with weight (m * a) >> 8
+  roMaskedAdd,    // m 0 left, else s added at level (m * a) >> 8
+  roColorMasked,  // m 0 left, else the blend of p with weight (m * a) >> 8
+  roFillBlend,    // d = p left, else the blend of p with weight a
+  roFillAdd,      // per channel min(max, d + p)
+  roFillSub,      // per channel d - p, stopping at 0
+};
+
+// The pixel formats the row routines draw: 16-bit words with 5-5-5 or 5-6-5 masks, and 32-bit
+// pixels with the channel bytes blue, green, red and a fourth byte.
+enum TRowFormat { rf555, rf565, rf8888 };
+
+struct TRowJob {
+  TRowOp Op = roFill;
+  TRowFormat Format = rf8888;
+  // The fast routines' rules (MMXAvailable): the masked draws and DrawColorMasked leave a
+  // destination equal to its source (or to p), the masked add leaves weight 0, and at full
+  // coverage the weights are a (32 bits) or, for DrawColorMasked at a = 255, m.
+  bool Fast = false;
+  // 32 bits: the fourth byte is computed like a channel; otherwise a computed pixel's fourth
+  // byte is 0 (copied and skipped pixels keep theirs). Only with Fast.
+  bool Fourth = false;
+  // Whether source pixels equal to Key are left, and Key as the storage holds it.
+  bool Keyed = false;
+  std::uint32_t Key = 0;
+  // Alpha or level, 0..255.
+  std::uint32_t Weight = 0;
+  // The fill pixel as the storage holds it (16 bits at 15 and 16).
+  std::uint32_t Pixel = 0;
+};
+
+// One row of `count` pixels: dest and, where the operation reads them, source (pixels of the
+// same format) and mask (one coverage byte a pixel). The three may be unaligned; source and dest
+// must not overlap.
+using TRowRoutine = void (*)(const TRowJob& job, std::uint8_t* dest, const std::uint8_t* source,
+                             const std::uint8_t* mask, std::int32_t count);
+
+void PortableRow(const TRowJob& job, std::uint8_t* dest, const std::uint8_t* source,
+                 const std::uint8_t* mask, std::int32_t count);
+void SSE2Row(const TRowJob& job, std::uint8_t* dest, const std::uint8_t* source,
+             const std::uint8_t* mask, std::int32_t count);
+// Only where the processor has AVX2.
+void AVX2Row(const TRowJob& job, std::uint8_t* dest, const std::uint8_t* source,
+             const std::uint8_t* mask, std::int32_t count);
+
+// The codings of the row routines, narrowest first.
+enum TRowCode { rcPortable, rcSSE2, rcAVX2 };
+
+// Whether the processor runs the coding (the portable one and SSE2 always, on x86-64).
+bool RowCodeAvailable(TRowCode code);
+// The widest coding the processor runs.
+TRowCode BestRowCode();
+// The coding in use; at start-up BestRowCode. SetRowCode refuses (false, nothing changes) a
+// coding the processor lacks.
+TRowCode GetRowCode();
+bool SetRowCode(TRowCode code);
+
+// Runs the job over `rows` rows of `count` pixels in the coding in use, stepping each address by
+// its pitch (bytes, negative for bottom-up rows). Null source or mask are not stepped.
+void RunRowJob(const TRowJob& job, std::int32_t count, std::int32_t rows, std::uint8_t* dest,
+               std::ptrdiff_t destPitch, const std::uint8_t* source, std::ptrdiff_t sourcePitch,
+               const std::uint8_t* mask, std::ptrdiff_t maskPitch);
+
+}  // namespace orvi
