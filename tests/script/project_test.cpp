@@ -447,9 +447,10 @@ TEST_F(ProjectDiscs, ArchiveFileExists) {
   WriteSettings(settings);
   WritePage("start.qsb", Page({}));
   WriteGameFile("loose.txt", ToBytes("here"));
+  WriteInstallRecord(m_game + "/install.dat", "PROJ", 0, 0);  // started with the folder: its id
   TProject& p = MakeProject();
   p.Create();
-  VrFileMan->ProjectId = "PROJ";
+  EXPECT_EQ(VrFileMan->ProjectId, "PROJ");
   std::vector<std::string> prompts;
   VrFileMan->OnAskDisc = [&](const std::string& text) {
     prompts.push_back(text);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 #include "core/errors.h"
 #include "core/records.h"
@@ -208,6 +209,10 @@ TRunResult RunGame(const TRunOptions& options, std::ostream& log, std::string* v
   {
     TProjectStart start;
     start.Params = {options.Game};
+    // "save.dat" is read where the game keeps it and never written or copied: no user folder is
+    // made, whether or not the game folder takes new files.
+    start.SaveFolders.CanCreateFilesIn = [](const std::string&) { return true; };
+    start.SaveFolders.UserDataFolder = [] { return std::optional<std::string>(); };
     TProject project(start);
     Project = &project;
     try {

@@ -56,6 +56,21 @@ bool TProject::CheckInstallation() {
   return SearchDiscs(record.ProjectId);
 }
 
+void TProject::ReadProjectId() {
+  // Started with a game folder, the installation check is skipped; the game's discs are still
+  // recognised by the id of its own install record (without one no disc can be recognised).
+  if (!VrFileMan || !VrFileMan->Exists(InstallRecordFile)) return;
+  try {
+    TOrviInstallSet record;
+    TMemoryStream file;
+    VrFileMan->LoadFile(file, InstallRecordFile);
+    record.LoadFromStream(file);
+    VrFileMan->ProjectId = record.ProjectId;
+  } catch (const std::exception& e) {
+    if (ScriptHost().Log) ScriptHost().Log(std::string(InstallRecordFile) + ": " + e.what());
+  }
+}
+
 bool TProject::SearchDiscs(const std::string& projectId) {
   for (;;) {
     // Read afresh each round: the user may just have put the disc in.

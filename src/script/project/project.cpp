@@ -67,9 +67,13 @@ bool TProject::NeedsInstallationCheck() const {
 
 void TProject::Create() {
   StopFlag = 1;  // the interpreter stays stopped until the initial variables exist
-  if (NeedsInstallationCheck() && !CheckInstallation()) {
-    StopFatally();
-    return;
+  if (NeedsInstallationCheck()) {
+    if (!CheckInstallation()) {
+      StopFatally();
+      return;
+    }
+  } else {
+    ReadProjectId();
   }
   TProjectSetting setting;
   if (!LoadSettings(setting)) return;

@@ -125,6 +125,9 @@ class TProject : public TArchiveFileSource {
   void AddInitialVariables(const TProjectSetting& setting);
   void RunExitPage();
   bool SearchDiscs(const std::string& projectId);
+  // The project id of the game folder's install record, for the disc search, when the
+  // installation check does not run.
+  void ReadProjectId();
 
   TProjectStart m_start;
   bool m_statusRead = false;

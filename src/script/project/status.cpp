@@ -96,12 +96,16 @@ std::string TProject::GetSaveFileName() {
 void TProject::ReadStatus() {
   TVrFileCollection save;
   save.Open(GetSaveFileName());
+  // Without the read marks or the picture cache only the variables of an entry can be read: the
+  // status then counts as not read, so that shutdown never writes it back without the rest.
+  bool complete = true;
   if (save.FindEntry(StatusEntryName) != nullptr) {
+    complete = TextRead && TeskMan && ParamMan;
     TMemoryStream entry;
     save.LoadEntry(entry, StatusEntryName);
     ReadStatusEntry(entry);
   }
-  m_statusRead = true;
+  m_statusRead = complete;
   CopySaveEntries(save);
 }
 
