@@ -106,9 +106,10 @@ TEST(WipeMaskStep, ComposesEachMaskValueOnBothPaths) {
     int bitCount;
     bool mmx;
   };
-  // 32 bits through the draws blends three channels only; the fourth byte is the direct path's.
+  // 32 bits through the draws blends three channels only: there the fourth byte of a blended
+  // pixel is the masked draw's own, and only the three channels are compared.
   const TPath paths[] = {{15, true}, {15, false}, {16, true}, {16, false},
-                         {24, true}, {24, false}, {32, true}};
+                         {24, true}, {24, false}, {32, true}, {32, false}};
   for (const TPath& p : paths) {
     for (const std::uint32_t m : {0u, 1u, 127u, 128u, 200u, 254u, 255u}) {
       SCOPED_TRACE(testing::Message() << p.bitCount << " bits, mmx " << p.mmx << ", m " << m);
@@ -118,10 +119,14 @@ TEST(WipeMaskStep, ComposesEachMaskValueOnBothPaths) {
       fx.wipe.Prepare();
       fx.wipe.Position = 500;
       EXPECT_FALSE(fx.wipe.Step());
+      const std::uint32_t compared = p.bitCount == 32 && !p.mmx && m != 0 && m != 255
+                                         ? 0x00FFFFFFu
+                                         : 0xFFFFFFFFu;
       for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 37; ++x) {
           const std::uint32_t t = fx.to.GetPixel(x, y), f = fx.from.GetPixel(x, y);
-          ASSERT_EQ(fx.target.GetPixel(x, y), Expected(t, f, m, p.bitCount)) << x << "," << y;
+          ASSERT_EQ(fx.target.GetPixel(x, y) & compared, Expected(t, f, m, p.bitCount) & compared)
+              << x << "," << y;
         }
       }
     }
@@ -181,8 +186,9 @@ TEST(WipeMaskStep, ShortMaskRepeatsDownTheTarget) {
     bool mmx;
     int rows;
   };
-  const TCase cases[] = {{16, true, 1},  {16, false, 1}, {32, true, 1}, {15, true, 3},
-                         {15, false, 3}, {24, true, 3},  {32, true, 7}, {16, false, 11}};
+  const TCase cases[] = {{16, true, 1},  {16, false, 1}, {32, true, 1},  {32, false, 1},
+                         {15, true, 3},  {15, false, 3}, {24, true, 3},  {32, true, 7},
+                         {32, false, 7}, {16, false, 11}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << c.bitCount << " bits, mmx " << c.mmx << ", " << c.rows << " rows");
@@ -201,8 +207,10 @@ TEST(WipeMaskStep, ShortMaskRepeatsDownTheTarget) {
     for (int y = 0; y < 10; ++y) {
       for (int x = 0; x < 13; ++x) {
         const std::uint32_t m = value(x, y % c.rows);
-        ASSERT_EQ(fx.target.GetPixel(x, y),
-                  Expected(fx.to.GetPixel(x, y), fx.from.GetPixel(x, y), m, c.bitCount))
+        const std::uint32_t compared =
+            c.bitCount == 32 && !c.mmx && m != 0 && m != 255 ? 0x00FFFFFFu : 0xFFFFFFFFu;
+        ASSERT_EQ(fx.target.GetPixel(x, y) & compared,
+                  Expected(fx.to.GetPixel(x, y), fx.from.GetPixel(x, y), m, c.bitCount) & compared)
             << x << "," << y;
       }
     }
