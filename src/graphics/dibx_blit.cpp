@@ -192,7 +192,9 @@ void TCustomDIBX::Draw(std::int32_t x, std::int32_t y, TCustomDIBX& source, cons
 void TCustomDIBX::DrawMasked(std::int32_t x, std::int32_t y, TCustomDIBX& source,
                              const TRect& srcRect, bool mirrorH, bool flipV, TDIBX& mask) {
   const std::int32_t bitCount = GetBitCount();
-  if (!HasChannels(bitCount) || mask.GetStorageBitCount() != 8) return;
+  // A palette index cannot be blended: at 8 bits full coverage copies and partial draws nothing.
+  const bool indexes = bitCount == 8;
+  if ((!indexes && !HasChannels(bitCount)) || mask.GetStorageBitCount() != 8) return;
   if (source.GetStorageBitCount() != GetStorageBitCount()) return;
   TBlitRects r;
   if (!PrepareBlit(*this, x, y, source, srcRect, mirrorH, flipV, &mask, r)) return;
@@ -208,6 +210,7 @@ void TCustomDIBX::DrawMasked(std::int32_t x, std::int32_t y, TCustomDIBX& source
               SetPixel(dx, dy, s);
               return;
             }
+            if (indexes) return;
             const std::uint32_t d = GetPixel(dx, dy);
             if (fast && d == s) return;
             std::uint32_t v = BlendPixel(s, d, m, red, green, blue);
@@ -249,7 +252,9 @@ void TCustomDIBX::DrawAlphaMasked(std::int32_t x, std::int32_t y, TCustomDIBX& s
                                   std::int32_t alpha) {
   if (alpha <= 0) return;
   const std::int32_t bitCount = GetBitCount();
-  if (!HasChannels(bitCount) || mask.GetStorageBitCount() != 8) return;
+  // A palette index cannot be blended: at 8 bits full coverage copies and partial draws nothing.
+  const bool indexes = bitCount == 8;
+  if ((!indexes && !HasChannels(bitCount)) || mask.GetStorageBitCount() != 8) return;
   if (source.GetStorageBitCount() != GetStorageBitCount()) return;
   TBlitRects r;
   if (!PrepareBlit(*this, x, y, source, srcRect, mirrorH, flipV, &mask, r)) return;
@@ -305,7 +310,9 @@ void TCustomDIBX::DrawAddMasked(std::int32_t x, std::int32_t y, TCustomDIBX& sou
                                 std::int32_t level) {
   if (level <= 0) return;
   const std::int32_t bitCount = GetBitCount();
-  if (!HasChannels(bitCount) || mask.GetStorageBitCount() != 8) return;
+  // A palette index cannot be blended: at 8 bits full coverage copies and partial draws nothing.
+  const bool indexes = bitCount == 8;
+  if ((!indexes && !HasChannels(bitCount)) || mask.GetStorageBitCount() != 8) return;
   if (source.GetStorageBitCount() != GetStorageBitCount()) return;
   TBlitRects r;
   if (!PrepareBlit(*this, x, y, source, srcRect, mirrorH, flipV, &mask, r)) return;

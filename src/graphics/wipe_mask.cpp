@@ -83,9 +83,7 @@ void TWipeMask::ComposeDirect() {
 void TWipeMask::ComposeThroughDraws() {
   Target->AddClip(Target->GetBoundsRect());
   Target->DrawAll(*FromSurface);
-  // The masked draw has nothing to blend on palette surfaces.
   const std::int32_t bitCount = ToSurface->GetBitCount();
-  if (bitCount != 15 && bitCount != 16 && bitCount != 24 && bitCount != 32) return;
   const std::int32_t width = Target->GetWidth(), height = Target->GetHeight();
   const std::int32_t rows = Mask.GetHeight();
   if (rows >= height) {

@@ -190,6 +190,21 @@ TEST(BlitClip, MaskRectOneColumnBeyondTheMaskDrawsNothing) {
   }
 }
 
+TEST(BlitMasked, PaletteIndexesCopyOnlyUnderFullCoverage) {
+  TDIBX src, dst, mask;
+  Patterned(src, 4, 1, 8);
+  Filled(dst, 4, 1, 8, 0);
+  Filled(mask, 4, 1, 8, 0);
+  mask.SetPixel(1, 0, 255);
+  mask.SetPixel(2, 0, 254);
+  mask.SetPixel(3, 0, 1);
+  dst.DrawMasked(0, 0, src, src.GetBoundsRect(), false, false, mask);
+  EXPECT_EQ(dst.GetPixel(0, 0), 0u);
+  EXPECT_EQ(dst.GetPixel(1, 0), src.GetPixel(1, 0));
+  EXPECT_EQ(dst.GetPixel(2, 0), 0u);  // an index has nothing to blend
+  EXPECT_EQ(dst.GetPixel(3, 0), 0u);
+}
+
 TEST(BlitClip, DepthMismatchDrawsNothing) {
   struct Case {
     int dest, source, mask;

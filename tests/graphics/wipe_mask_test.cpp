@@ -366,9 +366,9 @@ TEST(WipeMaskStep, PrepareSizesAndClearsTheMask) {
   EXPECT_EQ(alone.Params, (std::array<std::int32_t, 6>{}));
 }
 
-TEST(WipeMaskStep, PaletteTargetShowsTheImageBeingLeft) {
-  // The masked draw does not blend palette indexes: an 8-bit screen shows the from image until
-  // the end, with the pattern's rows repeating or not.
+TEST(WipeMaskStep, PaletteTargetCopiesWhereTheMaskIsFull) {
+  // Palette indexes cannot be blended: an 8-bit screen shows the new image where the mask is
+  // 255 and the old one elsewhere, with the pattern's rows repeating or not.
   for (const int rows : {1, 4}) {
     SCOPED_TRACE(rows);
     TFixture fx(11, 4, 8);
@@ -376,7 +376,12 @@ TEST(WipeMaskStep, PaletteTargetShowsTheImageBeingLeft) {
     fx.wipe.Pattern = [](int x, int, std::int64_t) { return x % 2 ? 255 : 100; };
     fx.wipe.Prepare();
     EXPECT_FALSE(fx.wipe.Step());
-    EXPECT_EQ(Pixels(fx.target), Pixels(fx.from));
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 11; ++x) {
+        const TDIBX& shown = x % 2 ? fx.to : fx.from;
+        EXPECT_EQ(fx.target.GetPixel(x, y), shown.GetPixel(x, y)) << x << "," << y;
+      }
+    }
   }
 }
 
