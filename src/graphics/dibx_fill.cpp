@@ -103,9 +103,10 @@ void TCustomDIBX::FillRect(const TRect& rect, std::uint32_t pixel) {
   for (std::size_t i = 0; i < row.size(); ++i) {
     row[i] = static_cast<std::uint8_t>(pixel >> (8 * (i % bytes)));
   }
-  std::uint8_t* line = lock.Bits();
-  for (std::int32_t y = r.Top; y < r.Bottom; ++y, line += pitch) {
-    std::memcpy(line, row.data(), row.size());
+  std::uint8_t* const first = lock.Bits();
+  // Each row's address from the first, so no pointer past the last row is ever formed.
+  for (std::int32_t y = 0; y < r.Bottom - r.Top; ++y) {
+    std::memcpy(first + pitch * y, row.data(), row.size());
   }
 }
 
