@@ -14,8 +14,11 @@
 
 #include "core/rects.h"
 #include "graphics/dibx_memory.h"
+#include "screen_bench.h"
 
 namespace {
+
+using orvi::bench::Finish;
 
 using orvi::TDIBX;
 using orvi::TRect;
@@ -56,19 +59,8 @@ struct Screen {
   std::int64_t Bytes() const { return std::int64_t{w} * h * (bits / 8); }
 };
 
-void Finish(benchmark::State& state, std::int64_t bytes) {
-  state.SetBytesProcessed(state.iterations() * bytes);
-}
-
 void BM_Memcpy(benchmark::State& state) {
-  Screen s(state);
-  std::vector<std::uint8_t> a(s.Bytes()), b(s.Bytes(), 1);
-  for (auto _ : state) {
-    std::memcpy(a.data(), b.data(), a.size());
-    benchmark::DoNotOptimize(a.data());
-    benchmark::ClobberMemory();
-  }
-  Finish(state, s.Bytes());
+  orvi::bench::MemcpyScreen<Screen>(state);
 }
 
 void BM_Memset(benchmark::State& state) {

@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "graphics/dibx_memory.h"
+#include "screen_bench.h"
 #include "graphics/wipe_compose.h"
 #include "graphics/wipe_mask.h"
 
 namespace {
+
+using orvi::bench::Finish;
 
 using namespace orvi;
 
@@ -74,19 +77,8 @@ struct TScreen {
   std::int64_t Bytes() const { return std::int64_t{w} * h * (bits / 8); }
 };
 
-void Finish(benchmark::State& state, std::int64_t bytes) {
-  state.SetBytesProcessed(state.iterations() * bytes);
-}
-
 void BM_Memcpy(benchmark::State& state) {
-  TScreen s(state);
-  std::vector<std::uint8_t> a(s.Bytes()), b(s.Bytes(), 1);
-  for (auto _ : state) {
-    std::memcpy(a.data(), b.data(), a.size());
-    benchmark::DoNotOptimize(a.data());
-    benchmark::ClobberMemory();
-  }
-  Finish(state, s.Bytes());
+  orvi::bench::MemcpyScreen<TScreen>(state);
 }
 
 template <TComposeLevel kLevel>
