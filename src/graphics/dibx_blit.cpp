@@ -252,9 +252,7 @@ void TCustomDIBX::DrawAlphaMasked(std::int32_t x, std::int32_t y, TCustomDIBX& s
                                   std::int32_t alpha) {
   if (alpha <= 0) return;
   const std::int32_t bitCount = GetBitCount();
-  // A palette index cannot be blended: at 8 bits full coverage copies and partial draws nothing.
-  const bool indexes = bitCount == 8;
-  if ((!indexes && !HasChannels(bitCount)) || mask.GetStorageBitCount() != 8) return;
+  if (!HasChannels(bitCount) || mask.GetStorageBitCount() != 8) return;
   if (source.GetStorageBitCount() != GetStorageBitCount()) return;
   TBlitRects r;
   if (!PrepareBlit(*this, x, y, source, srcRect, mirrorH, flipV, &mask, r)) return;
@@ -310,9 +308,7 @@ void TCustomDIBX::DrawAddMasked(std::int32_t x, std::int32_t y, TCustomDIBX& sou
                                 std::int32_t level) {
   if (level <= 0) return;
   const std::int32_t bitCount = GetBitCount();
-  // A palette index cannot be blended: at 8 bits full coverage copies and partial draws nothing.
-  const bool indexes = bitCount == 8;
-  if ((!indexes && !HasChannels(bitCount)) || mask.GetStorageBitCount() != 8) return;
+  if (!HasChannels(bitCount) || mask.GetStorageBitCount() != 8) return;
   if (source.GetStorageBitCount() != GetStorageBitCount()) return;
   TBlitRects r;
   if (!PrepareBlit(*this, x, y, source, srcRect, mirrorH, flipV, &mask, r)) return;

@@ -203,6 +203,12 @@ TEST(BlitMasked, PaletteIndexesCopyOnlyUnderFullCoverage) {
   EXPECT_EQ(dst.GetPixel(1, 0), src.GetPixel(1, 0));
   EXPECT_EQ(dst.GetPixel(2, 0), 0u);  // an index has nothing to blend
   EXPECT_EQ(dst.GetPixel(3, 0), 0u);
+  // The masked blends draw nothing on indexes, not even under full coverage.
+  TDIBX blank;
+  Filled(blank, 4, 1, 8, 0);
+  blank.DrawAlphaMasked(0, 0, src, src.GetBoundsRect(), false, false, mask, 255);
+  blank.DrawAddMasked(0, 0, src, src.GetBoundsRect(), false, false, mask, 255);
+  EXPECT_TRUE(Untouched(blank, 0));
 }
 
 TEST(BlitClip, DepthMismatchDrawsNothing) {
