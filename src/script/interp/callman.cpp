@@ -101,22 +101,19 @@ std::shared_ptr<TPage> TCallMan::Resolve(TPage* page) const {
   throw EOrviError(page->Name + ":ファイルがありません");
 }
 
-void TCallMan::SetCurrentPage(TPage* page) {
-  m_current = Resolve(page);
+TPage* TCallMan::FetchPage(const std::string& name, bool moveToFront) {
+  return FetchShared(name, moveToFront).get();
 }
 
-TPage* TCallMan::FetchPage(const std::string& name, bool moveToFront) {
+std::shared_ptr<TPage> TCallMan::FetchShared(const std::string& name, bool moveToFront) {
   if (moveToFront) Pc = 0;
   const auto found = std::find_if(m_pages.begin(), m_pages.end(),
                                   [&](const auto& p) { return p->Name == name; });
   if (found != m_pages.end()) {
-    std::shared_ptr<TPage> page = *found;
-    if (moveToFront) {
-      m_pages.erase(found);
-      m_pages.insert(m_pages.begin(), page);
-    }
+    if (moveToFront) std::rotate(m_pages.begin(), found, found + 1);
+    const std::shared_ptr<TPage>& page = moveToFront ? m_pages.front() : *found;
     m_pinned.push_back(page);
-    return page.get();
+    return page;
   }
   auto page = std::make_shared<TPage>();
   page->Load(name);
@@ -130,12 +127,11 @@ TPage* TCallMan::FetchPage(const std::string& name, bool moveToFront) {
   } else {
     m_pages.push_back(page);
   }
-  return page.get();
+  return page;
 }
 
 TPage* TCallMan::StartPage(const std::string& name) {
-  TPage* page = FetchPage(name, true);
-  m_current = Resolve(page);
+  m_current = FetchShared(name, true);
   Pc = 0;
   Entered = 0;
   Arguments.Clear();
@@ -146,7 +142,7 @@ TPage* TCallMan::StartPage(const std::string& name) {
     for (std::int32_t level = 1; level <= EventLevel; ++level) Bases->GetEvents().RemoveLevel(level);
   }
   EventLevel = 2;
-  return page;
+  return m_current.get();
 }
 
 bool TCallMan::IsBlockingEvents() const {
@@ -221,7 +217,7 @@ int TCallMan::StepAndReturn() {
   if (StopFlag) return 0;
   const int result = allowsEvents ? 2 : 0;
   if (page != nullptr) {
-    m_current = Resolve(page);
+    if (page != m_current.get()) m_current = Resolve(page);
     return result;
   }
   if (Stack.Count() == 0) {
@@ -234,7 +230,7 @@ int TCallMan::StepAndReturn() {
   TStack& frame = Stack.Pop();
   if (!frame.ReturnName.empty()) AssignReturn(frame);
   // A frame without a page (pushed while nothing was running) returns to nothing.
-  m_current = frame.PageName.empty() ? nullptr : Resolve(FetchPage(frame.PageName, true));
+  m_current = frame.PageName.empty() ? nullptr : FetchShared(frame.PageName, true);
   Pc = frame.Pc;
   Entered = frame.Entered;
   Continue = frame.Continue;
@@ -273,7 +269,7 @@ int TCallMan::DispatchEvent(std::int32_t level) {
     frame.Continue = Continue;
     if (Entered != 0 && InsidePage(m_current.get(), Pc))
       m_current->Commands.GetCommand(Pc)->SaveState(frame.SavedState);
-    m_current = Resolve(FetchPage(file, true));
+    m_current = FetchShared(file, true);
     if (!label.empty()) Pc = std::max(m_current->Commands.IndexOfLabel(label), 0);
     if (InsidePage(m_current.get(), Pc) && OrviLogWrite) {
       const TCommand* first = m_current->Commands.GetCommand(Pc);
@@ -377,7 +373,7 @@ void TCallMan::LoadFromStream(TStream& stream, std::int32_t saveVersion) {
     return Bases && !name.empty() ? Bases->FindObject(name) : nullptr;
   };
   const std::string name = ReadStreamString(stream);
-  m_current = name.empty() ? nullptr : Resolve(FetchPage(name, true));
+  m_current = name.empty() ? nullptr : FetchShared(name, true);
   Pc = ReadStreamInt(stream);
   Continue = ReadStreamByte(stream);
   Entered = ReadStreamByte(stream);

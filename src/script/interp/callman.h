@@ -74,8 +74,6 @@ class TCallMan {
   void LoadFromStream(TStream& stream, std::int32_t saveVersion);
 
   TPage* CurrentPage() const { return m_current.get(); }
-  // Makes a cached (or pinned) page current; null for none.
-  void SetCurrentPage(TPage* page);
 
   std::int32_t Pc = 0;
   std::uint8_t Continue = 0;
@@ -87,6 +85,8 @@ class TCallMan {
   std::int32_t EventLevel = 2;
 
  private:
+  std::shared_ptr<TPage> FetchShared(const std::string& name, bool moveToFront);
+  // The owner of a page handed out by FetchPage (current, pinned or cached).
   std::shared_ptr<TPage> Resolve(TPage* page) const;
   void AssignReturn(const TStack& frame);
   void Trace(const char* format, const std::string& page, std::int32_t line) const;
