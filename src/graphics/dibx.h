@@ -82,7 +82,8 @@ inline std::uint32_t BlendChannel(std::uint32_t s, std::uint32_t d, std::uint64_
                                   std::uint32_t m) {
   return static_cast<std::uint32_t>((a * (s & m) + (255 - a) * (d & m)) >> 8) & m;
 }
-inline std::uint32_t AddChannel(std::uint32_t s, std::uint32_t d, std::uint64_t l, std::uint32_t m) {
+inline std::uint32_t AddChannel(std::uint32_t s, std::uint32_t d, std::uint64_t l,
+                                std::uint32_t m) {
   const std::uint64_t v = (d & m) + (((s & m) * l >> 8) & m);
   return v > m ? m : static_cast<std::uint32_t>(v);
 }
@@ -381,14 +382,15 @@ class TCustomDIBX {
  protected:
   // The fills' clipping: rect meets GetClipRect and the bounds. True when anything is left.
   bool CutFillRect(TRect& rect) const;
-  // The placement and clipping of an unmirrored, unflipped unscaled draw, exactly as the generic
-  // draws do it, for surfaces with row-wise fast paths: dest is the clipped destination, cut its
-  // part inside this surface's pixels and src the source rectangle (dest's size, starting at the
-  // source pixel that lands at dest's top-left), also cut to the mask's bounds when there is one.
-  // False when nothing is left to draw.
+  // The placement and clipping of an unscaled draw, exactly as the generic draws do it, for
+  // surfaces with row-wise fast paths: dest is the clipped destination, cut its part inside this
+  // surface's pixels and src the source rectangle (dest's size), also cut to the mask's bounds
+  // when there is one. Destination column dest.Left reads source column src.Left, or src.Right - 1
+  // with mirrorH; row dest.Top reads src.Top, or src.Bottom - 1 with flipV. False when nothing is
+  // left to draw.
   bool PrepareUnscaledDraw(std::int32_t x, std::int32_t y, const TCustomDIBX& source,
-                           const TRect& srcRect, TRect& dest, TRect& cut, TRect& src,
-                           const TDIBX* mask = nullptr) const;
+                           const TRect& srcRect, bool mirrorH, bool flipV, TRect& dest, TRect& cut,
+                           TRect& src, const TDIBX* mask = nullptr) const;
   // The same for DrawColorMasked, whose mask rectangle is not cut to the mask: src is the mask
   // rectangle, and the result is false as well when it leaves the mask.
   bool PrepareColorMasked(std::int32_t x, std::int32_t y, const TDIBX& mask, const TRect& maskRect,

@@ -142,10 +142,10 @@ void RunBlit(TCustomDIBX& target, TCustomDIBX& source, const TBlitRects& r, TPix
 }  // namespace
 
 bool TCustomDIBX::PrepareUnscaledDraw(std::int32_t x, std::int32_t y, const TCustomDIBX& source,
-                                      const TRect& srcRect, TRect& dest, TRect& cut, TRect& src,
-                                      const TDIBX* mask) const {
+                                      const TRect& srcRect, bool mirrorH, bool flipV, TRect& dest,
+                                      TRect& cut, TRect& src, const TDIBX* mask) const {
   TBlitRects r;
-  if (!PrepareBlit(*this, x, y, source, srcRect, false, false, mask, r)) return false;
+  if (!PrepareBlit(*this, x, y, source, srcRect, mirrorH, flipV, mask, r)) return false;
   dest = r.dest;
   cut = r.cut;
   src = r.src;

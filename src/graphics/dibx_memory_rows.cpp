@@ -1,8 +1,9 @@
 // The memory surface's fast draws and fills: row by row over the image memory through the row
 // routines (graphics/dibx_rows.h). They place, clip and skip exactly as the base routines
-// (dibx_blit.cpp, dibx_fill.cpp) and compute the same bytes; what they do not cover (mirrored or
-// flipped draws, a surface onto itself, other storage, palette and 24-bit surfaces, channel
-// masks of their own) goes to the base routine.
+// (dibx_blit.cpp, dibx_fill.cpp) and compute the same bytes. A mirrored draw reads its source
+// rows right to left and a flipped one its rows bottom up, so both keep the row routines' speed.
+// What they do not cover (a surface onto itself, other storage, palette and 24-bit surfaces,
+// channel masks of their own) goes to the base routine.
 
 #include <algorithm>
 #include <cstdint>
@@ -36,11 +37,11 @@ std::optional<TRowFormat> RowFormatOf(const TCustomDIBX& s) {
 }
 
 // The memory source of a row-wise draw into `target`, or null where the base routine must run:
-// another memory surface of the same storage, drawn neither mirrored nor flipped onto a surface
-// of a row format. A draw from the surface onto itself stays with the base routine, whose pixel
-// order decides what overlapping rows read.
-TDIBX* RowSource(const TDIBX& target, TCustomDIBX& source, bool mirrorH, bool flipV) {
-  if (mirrorH || flipV || !RowFormatOf(target)) return nullptr;
+// another memory surface of the same storage, drawn onto a surface of a row format. A draw from
+// the surface onto itself stays with the base routine, whose pixel order decides what
+// overlapping rows read.
+TDIBX* RowSource(const TDIBX& target, TCustomDIBX& source) {
+  if (!RowFormatOf(target)) return nullptr;
   auto* from = dynamic_cast<TDIBX*>(&source);
   if (from == nullptr || from == &target) return nullptr;
   if (from->GetStorageBitCount() != target.GetStorageBitCount()) return nullptr;
@@ -74,6 +75,23 @@ std::uint32_t Stored(std::uint32_t pixel, TRowFormat format) {
   return format == rf8888 ? pixel : pixel & 0xFFFF;
 }
 
+// Where the rows of a draw start in its source (and mask, which is stepped like the source): the
+// pixel that lands at the cut destination's top-left, and the step from row to row.
+struct TRowStart {
+  std::int32_t X, Y;
+  bool FlipV;
+
+  std::ptrdiff_t Pitch(const TDIBX& surface) const {
+    return FlipV ? -surface.GetPitch() : surface.GetPitch();
+  }
+};
+
+TRowStart StartOf(const TRect& dest, const TRect& cut, const TRect& src, bool mirrorH, bool flipV) {
+  const std::int32_t column = cut.Left - dest.Left, row = cut.Top - dest.Top;
+  return {mirrorH ? src.Right - 1 - column : src.Left + column,
+          flipV ? src.Bottom - 1 - row : src.Top + row, flipV};
+}
+
 // Runs a fill job over a rectangle already cut to the clip and the bounds.
 void RunFill(TDIBX& target, const TRect& r, const TRowJob& job) {
   TDIBXLock lock(target, r.Left, r.Top);
@@ -87,13 +105,16 @@ void RunFill(TDIBX& target, const TRect& r, const TRowJob& job) {
 bool TDIBX::DrawRows(TRowOp op, std::int32_t x, std::int32_t y, TCustomDIBX& source,
                      const TRect& srcRect, bool transparent, bool mirrorH, bool flipV, TDIBX* mask,
                      std::int32_t weight) {
-  TDIBX* from = RowSource(*this, source, mirrorH, flipV);
+  TDIBX* from = RowSource(*this, source);
   if (from == nullptr || (mask != nullptr && mask->GetStorageBitCount() != 8)) return false;
   TRect dest, cut, src;
-  if (!PrepareUnscaledDraw(x, y, source, srcRect, dest, cut, src, mask)) return true;
+  if (!PrepareUnscaledDraw(x, y, source, srcRect, mirrorH, flipV, dest, cut, src, mask)) {
+    return true;
+  }
   const TRowFormat format = *RowFormatOf(*this);
   TRowJob job = JobOf(op, format);
   job.Weight = Weight(weight);
+  job.MirrorH = mirrorH;
   if (op == roCopyKeyed) {
     // The keyed copy compares at the depth's width: at 16 bits the key's low word.
     job.Key = Stored(static_cast<std::uint32_t>(source.TransColor), format);
@@ -103,20 +124,19 @@ bool TDIBX::DrawRows(TRowOp op, std::int32_t x, std::int32_t y, TCustomDIBX& sou
     // the key.
     if (op == roBlend && job.Fourth && !transparent) job.Keyed = false;
   }
-  const std::int32_t sx = src.Left + (cut.Left - dest.Left);
-  const std::int32_t sy = src.Top + (cut.Top - dest.Top);
+  const TRowStart start = StartOf(dest, cut, src, mirrorH, flipV);
   TDIBXLock destLock(*this, cut.Left, cut.Top);
   if (!destLock) return true;
-  TDIBXLock sourceLock(*from, sx, sy);
+  TDIBXLock sourceLock(*from, start.X, start.Y);
   if (!sourceLock) return true;
   std::optional<TDIBXLock> maskLock;
   if (mask != nullptr) {
-    maskLock.emplace(*mask, sx, sy);
+    maskLock.emplace(*mask, start.X, start.Y);
     if (!*maskLock) return true;
   }
   RunRowJob(job, cut.Right - cut.Left, cut.Bottom - cut.Top, destLock.Bits(), GetPitch(),
-            sourceLock.Bits(), from->GetPitch(), maskLock ? maskLock->Bits() : nullptr,
-            mask != nullptr ? mask->GetPitch() : 0);
+            sourceLock.Bits(), start.Pitch(*from), maskLock ? maskLock->Bits() : nullptr,
+            mask != nullptr ? start.Pitch(*mask) : 0);
   return true;
 }
 
@@ -173,21 +193,23 @@ void TDIBX::DrawAddMasked(std::int32_t x, std::int32_t y, TCustomDIBX& source, c
 void TDIBX::DrawColorMasked(std::int32_t x, std::int32_t y, TDIBX& mask, const TRect& maskRect,
                             bool mirrorH, bool flipV, std::uint32_t pixel, std::int32_t alpha) {
   const std::optional<TRowFormat> format = RowFormatOf(*this);
-  if (!format || mirrorH || flipV || alpha <= 0 || mask.GetStorageBitCount() != 8) {
+  if (!format || alpha <= 0 || mask.GetStorageBitCount() != 8) {
     TCustomDIBX::DrawColorMasked(x, y, mask, maskRect, mirrorH, flipV, pixel, alpha);
     return;
   }
   TRect dest, cut, src;
-  if (!PrepareColorMasked(x, y, mask, maskRect, false, false, dest, cut, src)) return;
+  if (!PrepareColorMasked(x, y, mask, maskRect, mirrorH, flipV, dest, cut, src)) return;
   TRowJob job = JobOf(roColorMasked, *format);
   job.Weight = Weight(alpha);
   job.Pixel = Stored(pixel, *format);
+  job.MirrorH = mirrorH;
+  const TRowStart start = StartOf(dest, cut, src, mirrorH, flipV);
   TDIBXLock destLock(*this, cut.Left, cut.Top);
   if (!destLock) return;
-  TDIBXLock maskLock(mask, src.Left + (cut.Left - dest.Left), src.Top + (cut.Top - dest.Top));
+  TDIBXLock maskLock(mask, start.X, start.Y);
   if (!maskLock) return;
   RunRowJob(job, cut.Right - cut.Left, cut.Bottom - cut.Top, destLock.Bits(), GetPitch(), nullptr,
-            0, maskLock.Bits(), mask.GetPitch());
+            0, maskLock.Bits(), start.Pitch(mask));
 }
 
 namespace {

@@ -63,10 +63,11 @@ std::uint32_t MaskedWeight(const TRowJob& job, std::uint32_t m, std::uint32_t a)
   return job.Fourth && m == 255 ? a : (m * a) >> 8;
 }
 
+// Pixel i of a row; negative for the pixels left of p, which a mirrored row reads.
 template <typename TPixel>
-TPixel Read(const std::uint8_t* p, std::int32_t i) {
+TPixel Read(const std::uint8_t* p, std::ptrdiff_t i) {
   TPixel v;
-  std::memcpy(&v, p + sizeof(TPixel) * static_cast<std::size_t>(i), sizeof v);
+  std::memcpy(&v, p + static_cast<std::ptrdiff_t>(sizeof(TPixel)) * i, sizeof v);
   return v;
 }
 
@@ -81,10 +82,12 @@ void Row(const TRowJob& job, std::uint8_t* d, const std::uint8_t* s, const std::
          std::int32_t n) {
   const TChannelMasks c = MasksOf(job);
   const std::uint32_t a = job.Weight, p = job.Pixel;
+  const std::ptrdiff_t step = job.MirrorH ? -1 : 1;
   for (std::int32_t i = 0; i < n; ++i) {
+    const std::ptrdiff_t from = step * i;
     const std::uint32_t dp = Read<TPixel>(d, i);
-    const std::uint32_t sp = s != nullptr ? Read<TPixel>(s, i) : 0;
-    const std::uint32_t m = mask != nullptr ? mask[i] : 0;
+    const std::uint32_t sp = s != nullptr ? Read<TPixel>(s, from) : 0;
+    const std::uint32_t m = mask != nullptr ? mask[from] : 0;
     switch (job.Op) {
       case roFill:
         Write<TPixel>(d, i, p);
@@ -167,7 +170,7 @@ TRowRoutine RoutineOf(TRowCode code) {
 
 void PortableRow(const TRowJob& job, std::uint8_t* dest, const std::uint8_t* source,
                  const std::uint8_t* mask, std::int32_t count) {
-  if (job.Op == roCopy) {
+  if (job.Op == roCopy && !job.MirrorH) {
     std::memcpy(dest, source, static_cast<std::size_t>(count) * (job.Format == rf8888 ? 4 : 2));
     return;
   }

@@ -53,11 +53,14 @@ struct TRowJob {
   std::uint32_t Weight = 0;
   // The fill pixel as the storage holds it (16 bits at 15 and 16).
   std::uint32_t Pixel = 0;
+  // A mirrored draw: source and mask are read right to left, so destination pixel i takes source
+  // pixel -i and coverage byte -i of the addresses given, which point at the rightmost pixel read.
+  bool MirrorH = false;
 };
 
 // One row of `count` pixels: dest and, where the operation reads them, source (pixels of the
 // same format) and mask (one coverage byte a pixel). The three may be unaligned; source and dest
-// must not overlap.
+// must not overlap. With MirrorH the source and mask run from their addresses downwards.
 using TRowRoutine = void (*)(const TRowJob& job, std::uint8_t* dest, const std::uint8_t* source,
                              const std::uint8_t* mask, std::int32_t count);
 
@@ -82,7 +85,8 @@ TRowCode GetRowCode();
 bool SetRowCode(TRowCode code);
 
 // Runs the job over `rows` rows of `count` pixels in the coding in use, stepping each address by
-// its pitch (bytes, negative for bottom-up rows). Null source or mask are not stepped.
+// its pitch (bytes, negative for bottom-up rows, and negated again for a flipped draw, which reads
+// its source and mask from the bottom row up). Null source or mask are not stepped.
 void RunRowJob(const TRowJob& job, std::int32_t count, std::int32_t rows, std::uint8_t* dest,
                std::ptrdiff_t destPitch, const std::uint8_t* source, std::ptrdiff_t sourcePitch,
                const std::uint8_t* mask, std::ptrdiff_t maskPitch);

@@ -55,6 +55,16 @@ struct TAVX2 {
   static T Pack16(T lo, T hi) { return _mm256_packus_epi16(lo, hi); }
   static T Lo32(T a, T b) { return _mm256_unpacklo_epi32(a, b); }
   static T Hi32(T a, T b) { return _mm256_unpackhi_epi32(a, b); }
+  // The 32-bit (16-bit) lanes in the opposite order, across the two halves.
+  static T Reverse32(T a) {
+    return _mm256_permutevar8x32_epi32(a, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+  }
+  static T Reverse16(T a) {
+    // Words reversed within each half, then the halves exchanged.
+    const T words = _mm256_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1, 14, 15,
+                                     12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
+    return _mm256_permute4x64_epi64(_mm256_shuffle_epi8(a, words), _MM_SHUFFLE(1, 0, 3, 2));
+  }
   static T Coverage32(const std::uint8_t* m) {
     return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m)));
   }

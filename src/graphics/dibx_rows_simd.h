@@ -37,6 +37,8 @@ struct TWidePixels {
   static T WeightSplat(std::uint32_t w) { return V::Set32(w); }
   static T WeightEqual(T w, std::uint32_t c) { return V::Eq32(w, V::Set32(c)); }
   static T Coverage(const std::uint8_t* mask) { return V::Coverage32(mask); }
+  // The pixels (or widened coverage bytes) of a register in the opposite order.
+  static T Reverse(T v) { return V::Reverse32(v); }
   // The bits a computed pixel keeps: the fourth byte only where it is a channel.
   static T Computed(bool fourth) { return V::Set32(fourth ? 0xFFFFFFFFu : 0x00FFFFFFu); }
 
@@ -83,6 +85,7 @@ struct TNarrowPixels {
     return V::Eq16(w, V::Set16(static_cast<std::uint16_t>(c)));
   }
   static T Coverage(const std::uint8_t* mask) { return V::Coverage16(mask); }
+  static T Reverse(T v) { return V::Reverse16(v); }
   static T Computed(bool) { return V::Set16(0xFFFF); }
 
   static W Expand(T w) { return w; }
@@ -133,14 +136,30 @@ typename V::T Flag(bool on) {
   return on ? V::Set32(0xFFFFFFFFu) : V::Zero();
 }
 
-// The registers of one row; returns the number of pixels done, a multiple of F::kPixels.
-template <class V, class F>
+// The registers of one row; returns the number of pixels done, a multiple of F::kPixels. A
+// mirrored row (kMirror) loads each register's source pixels and coverage bytes from the P pixels
+// that end at source pixel -i and reverses them, so the arithmetic below never knows.
+template <class V, class F, bool kMirror>
 std::int32_t VectorBody(const TRowJob& job, std::uint8_t* d, const std::uint8_t* s,
                         const std::uint8_t* m, std::int32_t n) {
   using T = typename V::T;
   using W = typename F::W;
   constexpr std::int32_t P = F::kPixels;
   constexpr std::ptrdiff_t B = F::kSize;
+  const auto source = [s](std::int32_t k) {
+    if constexpr (kMirror) {
+      return F::Reverse(V::Load(s - B * (k + P - 1)));
+    } else {
+      return V::Load(s + B * k);
+    }
+  };
+  const auto coverage = [m](std::int32_t k) {
+    if constexpr (kMirror) {
+      return F::Reverse(F::Coverage(m - (k + P - 1)));
+    } else {
+      return F::Coverage(m + k);
+    }
+  };
   const T computed = F::Computed(job.Fourth);
   const T fast = Flag<V>(job.Fast), keyed = Flag<V>(job.Keyed);
   const T key = F::Splat(job.Key), pixel = F::Splat(job.Pixel);
@@ -159,17 +178,17 @@ std::int32_t VectorBody(const TRowJob& job, std::uint8_t* d, const std::uint8_t*
       for (; i + P <= n; i += P) V::Store(d + at(i), pixel);
       break;
     case roCopy:
-      for (; i + P <= n; i += P) V::Store(d + at(i), V::Load(s + at(i)));
+      for (; i + P <= n; i += P) V::Store(d + at(i), source(i));
       break;
     case roCopyKeyed:
       for (; i + P <= n; i += P) {
-        const T sv = V::Load(s + at(i)), dv = V::Load(d + at(i));
+        const T sv = source(i), dv = V::Load(d + at(i));
         V::Store(d + at(i), Select<V>(F::Equal(sv, key), dv, sv));
       }
       break;
     case roBlend:
       for (; i + P <= n; i += P) {
-        const T sv = V::Load(s + at(i)), dv = V::Load(d + at(i));
+        const T sv = source(i), dv = V::Load(d + at(i));
         const T skip = V::Or(F::Equal(sv, dv), V::And(keyed, F::Equal(sv, key)));
         const T r = V::And(F::Blend(sv, dv, w, iw), computed);
         V::Store(d + at(i), Select<V>(skip, dv, r));
@@ -177,7 +196,7 @@ std::int32_t VectorBody(const TRowJob& job, std::uint8_t* d, const std::uint8_t*
       break;
     case roAdd:
       for (; i + P <= n; i += P) {
-        const T sv = V::Load(s + at(i)), dv = V::Load(d + at(i));
+        const T sv = source(i), dv = V::Load(d + at(i));
         const T skip = V::And(keyed, F::Equal(sv, key));
         const T r = V::And(F::Add(sv, dv, w), computed);
         V::Store(d + at(i), Select<V>(skip, dv, r));
@@ -185,7 +204,7 @@ std::int32_t VectorBody(const TRowJob& job, std::uint8_t* d, const std::uint8_t*
       break;
     case roMaskedCopy:
       for (; i + P <= n; i += P) {
-        const T sv = V::Load(s + at(i)), dv = V::Load(d + at(i)), c = F::Coverage(m + i);
+        const T sv = source(i), dv = V::Load(d + at(i)), c = coverage(i);
         const T skip = V::Or(F::WeightEqual(c, 0), V::And(fast, F::Equal(sv, dv)));
         const W cw = F::Expand(c);
         const T r = V::And(F::Blend(sv, dv, cw, F::Invert(cw)), computed);
@@ -194,7 +213,7 @@ std::int32_t VectorBody(const TRowJob& job, std::uint8_t* d, const std::uint8_t*
       break;
     case roMaskedBlend:
       for (; i + P <= n; i += P) {
-        const T sv = V::Load(s + at(i)), dv = V::Load(d + at(i)), c = F::Coverage(m + i);
+        const T sv = source(i), dv = V::Load(d + at(i)), c = coverage(i);
         const T skip = V::Or(F::WeightEqual(c, 0), V::And(fast, F::Equal(sv, dv)));
         const W cw = F::Expand(maskedWeight(c));
         const T r = V::And(F::Blend(sv, dv, cw, F::Invert(cw)), computed);
@@ -203,7 +222,7 @@ std::int32_t VectorBody(const TRowJob& job, std::uint8_t* d, const std::uint8_t*
       break;
     case roMaskedAdd:
       for (; i + P <= n; i += P) {
-        const T sv = V::Load(s + at(i)), dv = V::Load(d + at(i)), c = F::Coverage(m + i);
+        const T sv = source(i), dv = V::Load(d + at(i)), c = coverage(i);
         const T level = maskedWeight(c);
         const T skip = V::Or(F::WeightEqual(c, 0), V::And(fast, F::WeightEqual(level, 0)));
         const T r = V::And(F::Add(sv, dv, F::Expand(level)), computed);
@@ -216,7 +235,7 @@ std::int32_t VectorBody(const TRowJob& job, std::uint8_t* d, const std::uint8_t*
       const T byCoverage = Flag<V>(job.Fast && job.Weight == 255);
       const T byAlpha = Flag<V>(job.Fast && job.Weight != 255 && job.Fourth);
       for (; i + P <= n; i += P) {
-        const T dv = V::Load(d + at(i)), c = F::Coverage(m + i);
+        const T dv = V::Load(d + at(i)), c = coverage(i);
         const T skip = V::Or(F::WeightEqual(c, 0), V::And(fast, F::Equal(dv, pixel)));
         T wc = V::Srl16(V::Mul16(c, weight), 8);
         wc = Select<V>(byCoverage, c, wc);
@@ -250,12 +269,19 @@ std::int32_t VectorBody(const TRowJob& job, std::uint8_t* d, const std::uint8_t*
   return i;
 }
 
+template <class V, class F>
+std::int32_t VectorBodyOf(const TRowJob& job, std::uint8_t* d, const std::uint8_t* s,
+                          const std::uint8_t* m, std::int32_t n) {
+  return job.MirrorH ? VectorBody<V, F, true>(job, d, s, m, n)
+                     : VectorBody<V, F, false>(job, d, s, m, n);
+}
+
 // One row in coding V: the registers, then the remainder in the narrower coding.
 template <class V>
 void VectorRow(const TRowJob& job, std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* m,
                std::int32_t n) {
   // The C library's block copy is as wide as any coding here.
-  if (job.Op == roCopy) {
+  if (job.Op == roCopy && !job.MirrorH) {
     PortableRow(job, d, s, m, n);
     return;
   }
@@ -263,19 +289,21 @@ void VectorRow(const TRowJob& job, std::uint8_t* d, const std::uint8_t* s, const
   std::ptrdiff_t size = 2;
   switch (job.Format) {
     case rf555:
-      done = VectorBody<V, TNarrowPixels<V, false>>(job, d, s, m, n);
+      done = VectorBodyOf<V, TNarrowPixels<V, false>>(job, d, s, m, n);
       break;
     case rf565:
-      done = VectorBody<V, TNarrowPixels<V, true>>(job, d, s, m, n);
+      done = VectorBodyOf<V, TNarrowPixels<V, true>>(job, d, s, m, n);
       break;
     case rf8888:
-      done = VectorBody<V, TWidePixels<V>>(job, d, s, m, n);
+      done = VectorBodyOf<V, TWidePixels<V>>(job, d, s, m, n);
       size = 4;
       break;
   }
   if (done == n) return;
-  V::Rest(job, d + size * done, s != nullptr ? s + size * done : nullptr,
-          m != nullptr ? m + done : nullptr, n - done);
+  // The rest of a mirrored row lies further left in the source and mask.
+  const std::ptrdiff_t step = job.MirrorH ? -done : done;
+  V::Rest(job, d + size * done, s != nullptr ? s + size * step : nullptr,
+          m != nullptr ? m + step : nullptr, n - done);
 }
 
 }  // namespace

@@ -43,6 +43,13 @@ struct TSSE2 {
   static T Pack16(T lo, T hi) { return _mm_packus_epi16(lo, hi); }
   static T Lo32(T a, T b) { return _mm_unpacklo_epi32(a, b); }
   static T Hi32(T a, T b) { return _mm_unpackhi_epi32(a, b); }
+  // The 32-bit (16-bit) lanes in the opposite order.
+  static T Reverse32(T a) { return _mm_shuffle_epi32(a, _MM_SHUFFLE(0, 1, 2, 3)); }
+  static T Reverse16(T a) {
+    const T halves = _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, _MM_SHUFFLE(0, 1, 2, 3)),
+                                         _MM_SHUFFLE(0, 1, 2, 3));
+    return _mm_shuffle_epi32(halves, _MM_SHUFFLE(1, 0, 3, 2));
+  }
   // Four coverage bytes, one to each 32-bit lane.
   static T Coverage32(const std::uint8_t* m) {
     std::int32_t v;

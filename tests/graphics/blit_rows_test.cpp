@@ -255,8 +255,8 @@ TEST_P(BlitRows, MatchTheBaseRoutinesByteForByte) {
                         : TRect{sl, st, sl + 1 + static_cast<int>(rng() % (w + 2)),
                                 st + 1 + static_cast<int>(rng() % (h + 2))};
             a.weight = kWeights[rng() % std::size(kWeights)];
-            a.mirrorH = rng() % 16 == 0;
-            a.flipV = rng() % 16 == 0;
+            a.mirrorH = rng() % 3 == 0;
+            a.flipV = rng() % 3 == 0;
             DrawOp(op, expected, src, mask, a);
             DrawOp(op, actual, src, mask, a);
             ASSERT_EQ(Bytes(actual), Bytes(expected))
@@ -270,9 +270,10 @@ TEST_P(BlitRows, MatchTheBaseRoutinesByteForByte) {
   }
 }
 
-// Sources the row-wise draws hand back to the base routines: mirrored or flipped draws, the
-// surface onto itself, and a source of other storage.
-TEST_P(BlitRows, FallBackWhereRowsDoNotApply) {
+// Mirrored and flipped draws, which the rows read backwards, beside the draws the row-wise
+// routines hand back to the base routines: the surface onto itself, and a source of other
+// storage.
+TEST_P(BlitRows, MirroredFlippedAndFallBackDraws) {
   std::mt19937 rng(7);
   for (const bool mmx : {false, true}) {
     TMMXScope scope(mmx);
@@ -286,7 +287,7 @@ TEST_P(BlitRows, FallBackWhereRowsDoNotApply) {
         if (op >= TOp::kFillRect) continue;  // the fills have no source to mirror or share
         for (const auto& [mirror, flip, self] :
              {std::tuple{true, false, false}, std::tuple{false, true, false},
-              std::tuple{false, false, true}}) {
+              std::tuple{true, true, false}, std::tuple{false, false, true}}) {
           if (self && op == TOp::kDrawColorMasked) continue;  // its mask is its only source
           TReference expected;
           Randomised(expected, rng, 17, 7, bitCount);

@@ -52,6 +52,7 @@ TEST(BlitRowRoutines, EveryCodingMatchesThePortableOne) {
         job.Fourth = job.Fast && format == orvi::rf8888 && rng() % 4 != 0;
         job.Keyed = rng() % 2 == 0;
         job.Weight = rng() % 3 == 0 ? 255 * (rng() % 2) : rng() % 256;
+        job.MirrorH = rng() % 2 == 0;
         const int n = 1 + static_cast<int>(rng() % 150);
         const std::size_t skew = rng() % 4;
         const std::vector<std::uint8_t> dest = RandomBytes(rng, skew + n * size);
@@ -63,14 +64,19 @@ TEST(BlitRowRoutines, EveryCodingMatchesThePortableOne) {
         std::memcpy(&pixel, dest.data() + skew + size * (rng() % n), size);
         job.Key = key;
         job.Pixel = pixel;
+        // A mirrored row is read from its last pixel and coverage byte leftwards.
+        const std::size_t last = job.MirrorH ? n - 1 : 0;
+        const std::uint8_t* from = source.data() + skew + size * last;
+        const std::uint8_t* coverage = mask.data() + skew + last;
         std::vector<std::uint8_t> expected = dest;
-        orvi::PortableRow(job, expected.data() + skew, source.data() + skew, mask.data() + skew, n);
+        orvi::PortableRow(job, expected.data() + skew, from, coverage, n);
         for (const auto& [row, name] : codings) {
           std::vector<std::uint8_t> actual = dest;
-          row(job, actual.data() + skew, source.data() + skew, mask.data() + skew, n);
+          row(job, actual.data() + skew, from, coverage, n);
           ASSERT_EQ(actual, expected)
               << name << " op " << op << " format " << format << " count " << n << " skew " << skew
-              << " fast " << job.Fast << " fourth " << job.Fourth << " weight " << job.Weight;
+              << " fast " << job.Fast << " fourth " << job.Fourth << " weight " << job.Weight
+              << " mirrored " << job.MirrorH;
         }
       }
     }
