@@ -4,6 +4,7 @@
 #include "screen_bench.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iomanip>
 #include <iostream>
 #include <map>
