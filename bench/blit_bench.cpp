@@ -1,14 +1,12 @@
-// Times the per-frame drawing routines on full screens, beside memcpy/memset of the same bytes and
-// pixman's nearest operations, so every figure reads as a ratio: bytes per second against the
-// plain copy, and against a well-tuned compositor.
+// Times the per-frame drawing routines on full screens, in each coding of the row routines, beside
+// memcpy/memset of the same bytes and pixman's operations that do the same work, so every figure
+// reads as a ratio: bytes per second against the plain copy, and against a well-tuned compositor.
+// The mirrored and flipped draws are read against the plain draw of the same run as well.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
 #include <cstdint>
 #include <cstring>
-#include <iomanip>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,9 +72,19 @@ void BM_Memset(benchmark::State& state) {
   Finish(state, s.Bytes());
 }
 
-void BM_Draw(benchmark::State& state) {
+// The orientations of a draw: plain, mirrored (left to right), flipped (top to bottom), both.
+struct TOrientation {
+  const char* Suffix;
+  bool MirrorH, FlipV;
+};
+constexpr TOrientation kOrientations[] = {{"", false, false},
+                                          {"Mirrored", true, false},
+                                          {"Flipped", false, true},
+                                          {"MirroredFlipped", true, true}};
+
+void BM_Draw(benchmark::State& state, TOrientation o) {
   Screen s(state);
-  for (auto _ : state) s.dst.Draw(0, 0, s.src, s.all, false, false, false);
+  for (auto _ : state) s.dst.Draw(0, 0, s.src, s.all, false, o.MirrorH, o.FlipV);
   Finish(state, s.Bytes());
 }
 
@@ -86,9 +94,9 @@ void BM_DrawKeyed(benchmark::State& state) {
   Finish(state, s.Bytes());
 }
 
-void BM_DrawAlpha128(benchmark::State& state) {
+void BM_DrawAlpha128(benchmark::State& state, TOrientation o) {
   Screen s(state);
-  for (auto _ : state) s.dst.DrawAlpha(0, 0, s.src, s.all, false, false, false, 128);
+  for (auto _ : state) s.dst.DrawAlpha(0, 0, s.src, s.all, false, o.MirrorH, o.FlipV, 128);
   Finish(state, s.Bytes());
 }
 
@@ -140,7 +148,10 @@ struct PixmanScreen {
   std::vector<std::uint8_t> maskBits;
   pixman_image_t* dst = nullptr;
   pixman_image_t* src = nullptr;
+  // Alpha 128 (of 255, as pixman weighs): the mask of the blends and adds at level 128.
   pixman_image_t* solid = nullptr;
+  // FillRectAlpha's colour at alpha 128, premultiplied as pixman takes a colour.
+  pixman_image_t* solidColour = nullptr;
   pixman_image_t* a8 = nullptr;
 
   explicit PixmanScreen(const benchmark::State& state)
@@ -158,121 +169,104 @@ struct PixmanScreen {
                                   reinterpret_cast<std::uint32_t*>(maskBits.data()), maskStride);
     const pixman_color_t half{0x8080, 0x8080, 0x8080, 0x8080};
     solid = pixman_image_create_solid_fill(&half);
+    const pixman_color_t colour{0x0000, 0x0909, 0x1A1A, 0x8080};
+    solidColour = pixman_image_create_solid_fill(&colour);
+    // pixman sets itself up on its first composite; that is no part of any figure.
+    Composite(PIXMAN_OP_SRC, src, nullptr);
   }
   ~PixmanScreen() {
-    for (auto* image : {dst, src, solid, a8}) pixman_image_unref(image);
+    for (auto* image : {dst, src, solid, solidColour, a8}) pixman_image_unref(image);
   }
   std::int64_t Bytes(const benchmark::State& state) const {
     return std::int64_t{w} * h * (state.range(2) / 8);
   }
-  void Composite(pixman_op_t op, pixman_image_t* mask) {
-    pixman_image_composite32(op, src, mask, dst, 0, 0, 0, 0, 0, 0, w, h);
+  void Composite(pixman_op_t op, pixman_image_t* source, pixman_image_t* mask) {
+    pixman_image_composite32(op, source, mask, dst, 0, 0, 0, 0, 0, 0, w, h);
   }
 };
 
 void BM_PixmanSrc(benchmark::State& state) {
   PixmanScreen p(state);
-  for (auto _ : state) p.Composite(PIXMAN_OP_SRC, nullptr);
+  for (auto _ : state) p.Composite(PIXMAN_OP_SRC, p.src, nullptr);
   Finish(state, p.Bytes(state));
 }
 
 void BM_PixmanOverSolidMask(benchmark::State& state) {
   PixmanScreen p(state);
-  for (auto _ : state) p.Composite(PIXMAN_OP_OVER, p.solid);
+  for (auto _ : state) p.Composite(PIXMAN_OP_OVER, p.src, p.solid);
   Finish(state, p.Bytes(state));
 }
 
 void BM_PixmanOverA8Mask(benchmark::State& state) {
   PixmanScreen p(state);
-  for (auto _ : state) p.Composite(PIXMAN_OP_OVER, p.a8);
+  for (auto _ : state) p.Composite(PIXMAN_OP_OVER, p.src, p.a8);
   Finish(state, p.Bytes(state));
 }
 
-void BM_PixmanAdd(benchmark::State& state) {
+// ADD weighs the source by the mask's alpha, as DrawAdd weighs it by the level.
+void BM_PixmanAddSolidMask(benchmark::State& state) {
   PixmanScreen p(state);
-  for (auto _ : state) p.Composite(PIXMAN_OP_ADD, nullptr);
+  for (auto _ : state) p.Composite(PIXMAN_OP_ADD, p.src, p.solid);
   Finish(state, p.Bytes(state));
 }
 
-}  // namespace
+// A solid colour over the screen, reading no source image, as FillRectAlpha.
+void BM_PixmanOverSolid(benchmark::State& state) {
+  PixmanScreen p(state);
+  for (auto _ : state) p.Composite(PIXMAN_OP_OVER, p.solidColour, nullptr);
+  Finish(state, p.Bytes(state));
+}
 
-BENCHMARK(BM_Memcpy)->Apply(Screens);
-BENCHMARK(BM_Memset)->Apply(Screens);
-BENCHMARK(BM_Draw)->Apply(Screens);
-BENCHMARK(BM_DrawKeyed)->Apply(Screens);
-BENCHMARK(BM_DrawAlpha128)->Apply(Screens);
-BENCHMARK(BM_DrawMasked)->Apply(Screens);
-BENCHMARK(BM_DrawAdd128)->Apply(Screens);
-BENCHMARK(BM_FillRect)->Apply(Screens);
-BENCHMARK(BM_FillRectAlpha128)->Apply(Screens);
-BENCHMARK(BM_DrawColorMaskedGlyphs)->Apply(Screens);
-BENCHMARK(BM_PixmanSrc)->Apply(Screens);
-BENCHMARK(BM_PixmanOverSolidMask)->Apply(Screens);
-BENCHMARK(BM_PixmanOverA8Mask)->Apply(Screens);
-BENCHMARK(BM_PixmanAdd)->Apply(Screens);
-
-namespace {
-
-// The console table, then every routine's time as a multiple of memcpy's and of its nearest
-// peer's over the same bytes (bytes per second of the peer over the routine's): below 1 is faster.
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      // With repetitions, the median stands for the runs.
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      const auto rate = run.counters.find("bytes_per_second");
-      if (rate != run.counters.end()) m_rates[run.run_name.str()] = rate->second.value;
-    }
+void RegisterAll() {
+  using orvi::bench::RegisterCoded;
+  using orvi::bench::RegisterPlain;
+  RegisterPlain("BM_Memcpy", BM_Memcpy, Screens);
+  RegisterPlain("BM_Memset", BM_Memset, Screens);
+  for (const TOrientation& o : kOrientations) {
+    RegisterCoded(
+        std::string("BM_Draw") + o.Suffix, [o](benchmark::State& state) { BM_Draw(state, o); },
+        Screens);
   }
-
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    // Each routine and the peer it reads against.
-    static const std::pair<const char*, const char*> kPeers[] = {
-        {"BM_Draw", "BM_PixmanSrc"},
-        {"BM_DrawKeyed", "BM_PixmanSrc"},
-        {"BM_DrawAlpha128", "BM_PixmanOverSolidMask"},
-        {"BM_DrawMasked", "BM_PixmanOverA8Mask"},
-        {"BM_DrawAdd128", "BM_PixmanAdd"},
-        {"BM_FillRect", "BM_Memset"},
-        {"BM_FillRectAlpha128", "BM_PixmanOverSolidMask"},
-        {"BM_DrawColorMaskedGlyphs", "BM_PixmanOverA8Mask"},
-    };
-    std::ostream& out = GetOutputStream();
-    out << "\ntime as a multiple of memcpy's and of the peer's, same bytes\n";
-    for (const auto& [name, rate] : m_rates) {
-      const std::string::size_type slash = name.find('/');
-      if (slash == std::string::npos) continue;
-      const std::string routine = name.substr(0, slash), screen = name.substr(slash);
-      for (const auto& [mine, peer] : kPeers) {
-        if (routine != mine) continue;
-        const auto memcpyRate = m_rates.find("BM_Memcpy" + screen);
-        const auto peerRate = m_rates.find(peer + screen);
-        out << std::left << std::setw(40) << name << std::right << std::fixed
-            << std::setprecision(2);
-        if (memcpyRate != m_rates.end())
-          out << std::setw(8) << memcpyRate->second / rate << " memcpy";
-        if (peerRate != m_rates.end()) {
-          out << std::setw(8) << peerRate->second / rate << " " << std::string(peer).substr(3);
-        }
-        out << "\n";
-      }
-    }
+  RegisterCoded("BM_DrawKeyed", BM_DrawKeyed, Screens);
+  for (const TOrientation& o : kOrientations) {
+    RegisterCoded(
+        std::string("BM_DrawAlpha128") + o.Suffix,
+        [o](benchmark::State& state) { BM_DrawAlpha128(state, o); }, Screens);
   }
+  RegisterCoded("BM_DrawMasked", BM_DrawMasked, Screens);
+  RegisterCoded("BM_DrawAdd128", BM_DrawAdd128, Screens);
+  RegisterCoded("BM_FillRect", BM_FillRect, Screens);
+  RegisterCoded("BM_FillRectAlpha128", BM_FillRectAlpha128, Screens);
+  RegisterCoded("BM_DrawColorMaskedGlyphs", BM_DrawColorMaskedGlyphs, Screens);
+  RegisterPlain("BM_PixmanSrc", BM_PixmanSrc, Screens);
+  RegisterPlain("BM_PixmanOverSolidMask", BM_PixmanOverSolidMask, Screens);
+  RegisterPlain("BM_PixmanOverA8Mask", BM_PixmanOverA8Mask, Screens);
+  RegisterPlain("BM_PixmanAddSolidMask", BM_PixmanAddSolidMask, Screens);
+  RegisterPlain("BM_PixmanOverSolid", BM_PixmanOverSolid, Screens);
+}
 
- private:
-  std::map<std::string, double> m_rates;
+// Each routine, the peer it reads against, and the plain draw a mirrored or flipped one varies.
+// The peers that OVER or ADD a 16-bit source image take pixman's general path at 16 bits (a tenth
+// of their 32-bit bytes per second); OVER of a solid colour is not among them.
+constexpr orvi::bench::TRatioLine kTable[] = {
+    {"BM_Draw", "BM_PixmanSrc"},
+    {"BM_DrawMirrored", "BM_PixmanSrc", "BM_Draw"},
+    {"BM_DrawFlipped", "BM_PixmanSrc", "BM_Draw"},
+    {"BM_DrawMirroredFlipped", "BM_PixmanSrc", "BM_Draw"},
+    {"BM_DrawKeyed", "BM_PixmanSrc"},
+    {"BM_DrawAlpha128", "BM_PixmanOverSolidMask", nullptr, true},
+    {"BM_DrawAlpha128Mirrored", "BM_PixmanOverSolidMask", "BM_DrawAlpha128", true},
+    {"BM_DrawAlpha128Flipped", "BM_PixmanOverSolidMask", "BM_DrawAlpha128", true},
+    {"BM_DrawAlpha128MirroredFlipped", "BM_PixmanOverSolidMask", "BM_DrawAlpha128", true},
+    {"BM_DrawMasked", "BM_PixmanOverA8Mask", nullptr, true},
+    {"BM_DrawAdd128", "BM_PixmanAddSolidMask", nullptr, true},
+    {"BM_FillRect", "BM_Memset"},
+    {"BM_FillRectAlpha128", "BM_PixmanOverSolid"},
+    {"BM_DrawColorMaskedGlyphs", "BM_PixmanOverA8Mask", nullptr, true},
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  TRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return orvi::bench::Main(argc, argv, RegisterAll, kTable);
 }

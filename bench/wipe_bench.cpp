@@ -1,6 +1,7 @@
 // Times the composition of the mask transitions alone (one TWipeMask.Step whose mask is already
-// drawn) on full screens, at each form the processor runs, beside memcpy of the target's bytes
-// and pixman's OVER of an opaque picture through an a8 mask, which computes the same blend.
+// drawn) on full screens, in each coding of the row routines the run times (the composition
+// follows it), beside memcpy of the target's bytes and pixman's OVER of an opaque picture through
+// an a8 mask, which computes the same blend.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -9,9 +10,8 @@
 #include <vector>
 
 #include "graphics/dibx_memory.h"
-#include "screen_bench.h"
-#include "graphics/wipe_compose.h"
 #include "graphics/wipe_mask.h"
+#include "screen_bench.h"
 
 namespace {
 
@@ -51,8 +51,12 @@ void FillMask(std::uint8_t* row, int w, TPattern pattern, int y) {
 
 // width, height, bit count, pattern
 void Screens(benchmark::internal::Benchmark* b) {
-  for (int bits : {32, 16})
-    for (int pattern : {kBlend, kSlats, kZero}) b->Args({1280, 720, bits, pattern});
+  for (int bits : {32, 16}) {
+    for (int pattern : {kBlend, kSlats, kZero}) {
+      b->Args({800, 600, bits, pattern});
+      b->Args({1280, 720, bits, pattern});
+    }
+  }
 }
 
 struct TScreen {
@@ -81,20 +85,12 @@ void BM_Memcpy(benchmark::State& state) {
   orvi::bench::MemcpyScreen<TScreen>(state);
 }
 
-template <TComposeLevel kLevel>
 void BM_WipeMaskStep(benchmark::State& state) {
-  const TComposeLevel saved = CurrentComposeLevel();
-  if (SetComposeLevel(kLevel) != kLevel) {
-    state.SkipWithError("not run by this processor");
-    SetComposeLevel(saved);
-    return;
-  }
   TScreen s(state);
   for (auto _ : state) {
     s.wipe.Step();
     benchmark::ClobberMemory();
   }
-  SetComposeLevel(saved);
   Finish(state, s.Bytes());
 }
 
@@ -113,6 +109,8 @@ void BM_PixmanOverOpaqueA8(benchmark::State& state) {
   pixman_image_t* dst = pixman_image_create_bits(dstFormat, s.w, s.h, dstBits.data(), stride);
   pixman_image_t* src = pixman_image_create_bits(srcFormat, s.w, s.h, srcBits.data(), stride);
   pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8, s.w, s.h, maskBits.data(), maskStride);
+  // pixman sets itself up on its first composite; that is no part of any figure.
+  pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, 0, 0, 0, 0, s.w, s.h);
   for (auto _ : state) {
     // The from image first, as the composition starts from it, then the to image over it.
     std::memset(dstBits.data(), 0x33, static_cast<std::size_t>(stride) * s.h);
@@ -123,10 +121,19 @@ void BM_PixmanOverOpaqueA8(benchmark::State& state) {
   Finish(state, s.Bytes());
 }
 
+void RegisterAll() {
+  bench::RegisterPlain("BM_Memcpy", BM_Memcpy, Screens);
+  bench::RegisterCoded("BM_WipeMaskStep", BM_WipeMaskStep, Screens);
+  bench::RegisterPlain("BM_PixmanOverOpaqueA8", BM_PixmanOverOpaqueA8, Screens);
+}
+
+// At 16 bits pixman takes its general path for an r5g6b5 picture OVER through an a8 mask.
+constexpr bench::TRatioLine kTable[] = {
+    {"BM_WipeMaskStep", "BM_PixmanOverOpaqueA8", nullptr, true},
+};
+
 }  // namespace
 
-BENCHMARK(BM_Memcpy)->Apply(Screens);
-BENCHMARK(BM_WipeMaskStep<TComposeLevel::clScalar>)->Apply(Screens);
-BENCHMARK(BM_WipeMaskStep<TComposeLevel::clSSE2>)->Apply(Screens);
-BENCHMARK(BM_WipeMaskStep<TComposeLevel::clAVX2>)->Apply(Screens);
-BENCHMARK(BM_PixmanOverOpaqueA8)->Apply(Screens);
+int main(int argc, char** argv) {
+  return orvi::bench::Main(argc, argv, RegisterAll, kTable);
+}

@@ -4,7 +4,8 @@
 // over image memory, in three codings that give the same bytes. The portable coding is the
 // reference; the SSE2 and AVX2 codings work on 16 or 32 bytes at a time and finish each row's
 // remainder with the narrower coding. Which coding runs is chosen once at start-up from what the
-// processor offers; tests switch it to compare the codings with one another.
+// processor offers; tests switch it to compare the codings with one another. The transitions'
+// mask composition (graphics/wipe_compose.h) follows the same switch.
 //
 // A row routine knows nothing of surfaces or clipping: the memory surface places and clips the
 // draw exactly as the per-pixel base routines do, and hands over row addresses, a pixel count

@@ -1,9 +1,11 @@
-// The scalar reference of the row compositions and the choice of form at run time.
+// The scalar reference of the row compositions, and the choice of form by the row routines' coding.
 
 #include "graphics/wipe_compose.h"
 
 #include <bit>
 #include <cstring>
+
+#include "graphics/dibx_rows.h"
 
 namespace orvi {
 
@@ -87,47 +89,21 @@ bool ChannelRuns(const TChannelMasks& masks, std::array<TChannelRun, 3>& runs) {
 
 namespace {
 
-TComposeLevel Detect() {
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return TComposeLevel::clAVX2;
-  if (__builtin_cpu_supports("sse2")) return TComposeLevel::clSSE2;
-  return TComposeLevel::clScalar;
-}
-
-TComposeLevel& Level() {
-  static TComposeLevel level = BestComposeLevel();
-  return level;
-}
-
 // The row routine of the form in use.
 template <typename TRow>
 TRow* Pick(TRow* scalar, TRow* sse2, TRow* avx2) {
-  switch (Level()) {
-    case TComposeLevel::clAVX2:
+  switch (GetRowCode()) {
+    case rcAVX2:
       return avx2;
-    case TComposeLevel::clSSE2:
+    case rcSSE2:
       return sse2;
-    case TComposeLevel::clScalar:
+    case rcPortable:
       break;
   }
   return scalar;
 }
 
 }  // namespace
-
-TComposeLevel BestComposeLevel() {
-  static const TComposeLevel best = Detect();
-  return best;
-}
-
-TComposeLevel CurrentComposeLevel() {
-  return Level();
-}
-
-TComposeLevel SetComposeLevel(TComposeLevel level) {
-  Level() = level > BestComposeLevel() ? BestComposeLevel() : level;
-  return Level();
-}
 
 void ComposeRow32(std::uint8_t* dest, const std::uint8_t* to, const std::uint8_t* from,
                   const std::uint8_t* mask, std::int32_t count, bool hard) {

@@ -8,26 +8,16 @@
 // - 16 bits, through three channel masks M: m = 0 gives f, m = 255 gives t, otherwise the OR over
 //   the channels of ((t & M) * m + (f & M) * (255 - m)) >> 8 & M, each channel in place.
 //
-// A scalar reference and SSE2 and AVX2 forms that give identical bytes; the form is chosen once at
-// run time from the processor (x86-64, as the whole player) and can be forced (down to what the
-// processor runs) by tests and benchmarks. Rows are byte addresses of `count` pixels with no
-// alignment asked; the destination may be either source (each pixel is read before it is written),
-// but must not overlap them otherwise.
+// A scalar reference and SSE2 and AVX2 forms that give identical bytes. The form follows the coding
+// of the row routines (GetRowCode in graphics/dibx_rows.h), so one switch forces both for tests
+// and benchmarks: rcPortable runs the scalar reference, rcSSE2 and rcAVX2 the forms of the same
+// names. Rows are byte addresses of `count` pixels with no alignment asked; the destination may be
+// either source (each pixel is read before it is written), but must not overlap them otherwise.
 
 #include <array>
 #include <cstdint>
 
 namespace orvi {
-
-enum class TComposeLevel { clScalar, clSSE2, clAVX2 };
-
-// The best form this processor runs.
-TComposeLevel BestComposeLevel();
-// The form in use: BestComposeLevel until forced.
-TComposeLevel CurrentComposeLevel();
-// Forces a form; one the processor does not run gives the best it does. Returns the form now in
-// use.
-TComposeLevel SetComposeLevel(TComposeLevel level);
 
 // Red, green and blue masks of a 16-bit pixel.
 using TChannelMasks = std::array<std::uint32_t, 3>;

@@ -1,7 +1,8 @@
 // The SSE2 and AVX2 row compositions against the scalar reference: random masks (with runs of 0
 // and 255 among them), every width from 1 to 67, destination and source rows at every byte
 // offset 0 to 7, both 16-bit formats, the hard mask, a destination that is one of the sources,
-// and channel masks the SIMD forms leave to the reference.
+// and channel masks the SIMD forms leave to the reference. The form is switched with the row
+// routines' coding, which the compositions follow.
 
 #include "graphics/wipe_compose.h"
 
@@ -11,14 +12,13 @@
 #include <random>
 #include <vector>
 
+#include "graphics/dibx_rows.h"
+#include "row_code_scope.h"
+
 namespace {
 
 using namespace orvi;
-
-struct TLevelScope {
-  TComposeLevel saved = CurrentComposeLevel();
-  ~TLevelScope() { SetComposeLevel(saved); }
-};
+using test::TRowCodeScope;
 
 std::vector<std::uint8_t> RandomBytes(std::mt19937& rng, std::size_t n) {
   std::vector<std::uint8_t> out(n);
@@ -63,11 +63,11 @@ void ComposeForm(TForm form, std::uint8_t* d, const std::uint8_t* t, const std::
   }
 }
 
-class WipeCompose : public testing::TestWithParam<TComposeLevel> {};
+class WipeCompose : public testing::TestWithParam<TRowCode> {};
 
 TEST_P(WipeCompose, EqualsTheScalarReference) {
-  TLevelScope scope;
-  if (SetComposeLevel(GetParam()) != GetParam()) GTEST_SKIP() << "not run by this processor";
+  const TRowCodeScope scope(GetParam());
+  if (!scope.Active()) GTEST_SKIP() << "not run by this processor";
   std::mt19937 rng(0x5EED);
   const TForm forms[] = {TForm::k32, TForm::k32Hard, TForm::k565, TForm::k555, TForm::kOddMasks};
   for (const TForm form : forms) {
@@ -83,10 +83,11 @@ TEST_P(WipeCompose, EqualsTheScalarReference) {
                   maskOffset = static_cast<int>(rng() % 8);
         // Guard bytes around the row show any write past it.
         std::vector<std::uint8_t> expected = RandomBytes(rng, size), actual = expected;
-        SetComposeLevel(TComposeLevel::clScalar);
-        ComposeForm(form, expected.data() + offset, to.data() + sourceOffset,
-                    from.data() + sourceOffset, mask.data() + maskOffset, width);
-        SetComposeLevel(GetParam());
+        {
+          const TRowCodeScope reference(rcPortable);
+          ComposeForm(form, expected.data() + offset, to.data() + sourceOffset,
+                      from.data() + sourceOffset, mask.data() + maskOffset, width);
+        }
         ComposeForm(form, actual.data() + offset, to.data() + sourceOffset,
                     from.data() + sourceOffset, mask.data() + maskOffset, width);
         ASSERT_EQ(actual, expected);
@@ -96,8 +97,8 @@ TEST_P(WipeCompose, EqualsTheScalarReference) {
 }
 
 TEST_P(WipeCompose, DestinationMayBeEitherSource) {
-  TLevelScope scope;
-  if (SetComposeLevel(GetParam()) != GetParam()) GTEST_SKIP() << "not run by this processor";
+  const TRowCodeScope scope(GetParam());
+  if (!scope.Active()) GTEST_SKIP() << "not run by this processor";
   std::mt19937 rng(7);
   const int width = 61;
   for (const TForm form : {TForm::k32, TForm::k565}) {
@@ -105,9 +106,10 @@ TEST_P(WipeCompose, DestinationMayBeEitherSource) {
     const auto to = RandomBytes(rng, size), from = RandomBytes(rng, size);
     const auto mask = RandomMask(rng, width);
     std::vector<std::uint8_t> expected(size);
-    SetComposeLevel(TComposeLevel::clScalar);
-    ComposeForm(form, expected.data(), to.data(), from.data(), mask.data(), width);
-    SetComposeLevel(GetParam());
+    {
+      const TRowCodeScope reference(rcPortable);
+      ComposeForm(form, expected.data(), to.data(), from.data(), mask.data(), width);
+    }
     auto intoFrom = from, intoTo = to;
     ComposeForm(form, intoFrom.data(), to.data(), intoFrom.data(), mask.data(), width);
     ComposeForm(form, intoTo.data(), intoTo.data(), from.data(), mask.data(), width);
@@ -116,17 +118,19 @@ TEST_P(WipeCompose, DestinationMayBeEitherSource) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, WipeCompose,
-                         testing::Values(TComposeLevel::clSSE2, TComposeLevel::clAVX2),
-                         [](const testing::TestParamInfo<TComposeLevel>& info) {
-                           return info.param == TComposeLevel::clSSE2 ? "SSE2" : "AVX2";
+INSTANTIATE_TEST_SUITE_P(Levels, WipeCompose, testing::Values(rcSSE2, rcAVX2),
+                         [](const testing::TestParamInfo<TRowCode>& info) {
+                           return info.param == rcSSE2 ? "SSE2" : "AVX2";
                          });
 
+// The compositions have no switch of their own: forcing the row routines' coding forces theirs,
+// and a coding the processor lacks is refused, leaving the one in use.
 TEST(WipeComposeLevel, ForcingStopsAtWhatTheProcessorRuns) {
-  TLevelScope scope;
-  EXPECT_EQ(SetComposeLevel(TComposeLevel::clScalar), TComposeLevel::clScalar);
-  EXPECT_EQ(CurrentComposeLevel(), TComposeLevel::clScalar);
-  EXPECT_EQ(SetComposeLevel(TComposeLevel::clAVX2), BestComposeLevel());
+  const TRowCodeScope scope(GetRowCode());
+  EXPECT_TRUE(SetRowCode(rcPortable));
+  EXPECT_EQ(GetRowCode(), rcPortable);
+  EXPECT_EQ(SetRowCode(rcAVX2), RowCodeAvailable(rcAVX2));
+  EXPECT_EQ(GetRowCode(), RowCodeAvailable(rcAVX2) ? rcAVX2 : rcPortable);
 }
 
 }  // namespace
