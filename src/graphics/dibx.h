@@ -181,14 +181,20 @@ class TCustomDIBX {
   // Per channel min(mask, d + pixel). The fourth byte of a 32-bit pixel: as FillRectAlpha, added.
   virtual void FillRectAdd(const TRect& rect, std::uint32_t pixel);
   // Per channel d - pixel, stopping at 0. The fourth byte of a 32-bit pixel: as FillRectAlpha.
-  // The three channel fills draw nothing on palette surfaces (8 bits and below), which have no
-  // channels to work on.
+  // On an 8-bit surface the three channel fills run per pixel with the masks its storage reports;
+  // with the memory surface's 8-8-8 masks only the blue mask covers an index, so the index itself
+  // is blended ((alpha * (pixel & 0xFF) + (255 - alpha) * d) >> 8), added (min(255, d + (pixel &
+  // 0xFF))) or subtracted (stopping at 0). 1- and 4-bit surfaces are never drawn on.
   virtual void FillRectSub(const TRect& rect, std::uint32_t pixel);
-  // A frame of band thickness `width` along the inside of rect, filled with FillRect,
-  // FillRectAlpha and FillRectAdd: the top and bottom bands across the whole width, then the left
-  // and right bands between them only when rows are left between the two. Bands never leave
-  // rect; where they overlap, the translucent and additive frames draw the overlap twice. A width
-  // of 0 or less draws nothing.
+  // A frame of band thickness T = `width` along the inside of rect, filled with FillRect,
+  // FillRectAlpha and FillRectAdd. With W and H the rectangle's width and height the bands are,
+  // in order: top (Left, Top, W, T), bottom (Left, Bottom - T, W, T), and only when H - 2T > 0
+  // left (Left, Top + T, T, H - 2T) and right (Right - T, Top + T, T, H - 2T). The bands are
+  // computed wide and held only to the int32 range, not to rect: a thickness past half the height
+  // takes the top band below rect's bottom and the bottom band above its top, and the fills clip
+  // them to the clip region and the surface. Where bands overlap, the translucent and additive
+  // frames draw the overlap twice. A width of 0 or less gives bands without rows or columns, which
+  // draw nothing.
   virtual void FrameRect(const TRect& rect, std::int32_t width, std::uint32_t pixel);
   virtual void FrameRectAlpha(const TRect& rect, std::int32_t width, std::uint32_t pixel,
                               std::int32_t alpha);
@@ -205,8 +211,11 @@ class TCustomDIBX {
   // sums palette indices at 8 bits. The masked draws: coverage 0 skips; DrawMasked copies at 255
   // and blends with weight m otherwise; the others weigh (m * alpha) >> 8. With MMXAvailable the
   // 15-, 16- and 32-bit results follow the fast routines (equal pixels skipped, at 32 bits the
-  // fourth byte treated as a channel and m = 255 weighing the full alpha or level). The channel
-  // draws do not draw on palette surfaces. Alpha and level 0 draw nothing; above 255 count as 255.
+  // fourth byte treated as a channel and m = 255 weighing the full alpha or level). An 8-bit
+  // destination takes the per-pixel routines with the masks its storage reports (on the memory
+  // surface 8-8-8, so only the blue mask covers an index and the index itself is blended or
+  // added), except DrawAdd, which sums the indices. 1- and 4-bit surfaces are never drawn on.
+  // Alpha and level 0 draw nothing; above 255 count as 255.
   // The rotations, stretches and tile draws below draw nothing yet unless their comment says
   // otherwise.
   virtual void DrawAll(TCustomDIBX& source);
@@ -335,7 +344,8 @@ class TCustomDIBX {
   // leaves a pixel; otherwise it is blended per channel with weight w = (m * alpha) >> 8. With
   // MMXAvailable a 15-, 16- or 32-bit destination instead takes w = m at alpha 255 (and at 32 bits
   // w = alpha where m is 255), skips pixels that already hold `pixel`, and a 32-bit one blends the
-  // fourth byte too. Palette surfaces (8 bits and below) are not drawn on.
+  // fourth byte too. An 8-bit destination is blended per pixel with its storage's masks, as the
+  // channel fills are; 1- and 4-bit surfaces are never drawn on.
   virtual void DrawColorMasked(std::int32_t x, std::int32_t y, TDIBX& mask, const TRect& maskRect,
                                bool mirrorH, bool flipV, std::uint32_t pixel, std::int32_t alpha);
   // Copies the source rectangle (rows counted from the top) stretched onto the target. Base: the

@@ -20,8 +20,11 @@ namespace {
 // The fourth byte of a 32-bit pixel, which the fast 32-bit routines treat as a fourth channel.
 constexpr std::uint32_t kFourthByte = 0xFF000000;
 
-bool HasChannels(std::int32_t bitCount) {
-  return bitCount == 15 || bitCount == 16 || bitCount == 24 || bitCount == 32;
+// The depths the blits draw on. A palette index (8 bits) takes the per-pixel routines with
+// whatever masks the storage reports; 1- and 4-bit surfaces are only ever sources, and no blit
+// writes them.
+bool DrawnOn(std::int32_t bitCount) {
+  return bitCount == 8 || bitCount == 15 || bitCount == 16 || bitCount == 24 || bitCount == 32;
 }
 
 bool FastDepth(std::int32_t bitCount) {
@@ -176,7 +179,7 @@ void TCustomDIBX::DrawAll(TCustomDIBX& source) {
 void TCustomDIBX::Draw(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
                        bool transparent, bool mirrorH, bool flipV) {
   const std::int32_t bitCount = GetBitCount();
-  if (bitCount != 8 && !HasChannels(bitCount)) return;
+  if (!DrawnOn(bitCount)) return;
   if (source.GetStorageBitCount() != GetStorageBitCount()) return;
   TBlitRects r;
   if (!PrepareBlit(*this, x, y, source, srcRect, mirrorH, flipV, nullptr, r)) return;
@@ -192,9 +195,7 @@ void TCustomDIBX::Draw(std::int32_t x, std::int32_t y, TCustomDIBX& source, cons
 void TCustomDIBX::DrawMasked(std::int32_t x, std::int32_t y, TCustomDIBX& source,
                              const TRect& srcRect, bool mirrorH, bool flipV, TDIBX& mask) {
   const std::int32_t bitCount = GetBitCount();
-  // A palette index cannot be blended: at 8 bits full coverage copies and partial draws nothing.
-  const bool indexes = bitCount == 8;
-  if ((!indexes && !HasChannels(bitCount)) || mask.GetStorageBitCount() != 8) return;
+  if (!DrawnOn(bitCount) || mask.GetStorageBitCount() != 8) return;
   if (source.GetStorageBitCount() != GetStorageBitCount()) return;
   TBlitRects r;
   if (!PrepareBlit(*this, x, y, source, srcRect, mirrorH, flipV, &mask, r)) return;
@@ -210,7 +211,6 @@ void TCustomDIBX::DrawMasked(std::int32_t x, std::int32_t y, TCustomDIBX& source
               SetPixel(dx, dy, s);
               return;
             }
-            if (indexes) return;
             const std::uint32_t d = GetPixel(dx, dy);
             if (fast && d == s) return;
             std::uint32_t v = BlendPixel(s, d, m, red, green, blue);
@@ -224,12 +224,12 @@ void TCustomDIBX::DrawAlpha(std::int32_t x, std::int32_t y, TCustomDIBX& source,
                             std::int32_t alpha) {
   if (alpha <= 0) return;
   const std::int32_t bitCount = GetBitCount();
-  if (!HasChannels(bitCount)) return;
+  if (!DrawnOn(bitCount)) return;
   if (source.GetStorageBitCount() != GetStorageBitCount()) return;
   TBlitRects r;
   if (!PrepareBlit(*this, x, y, source, srcRect, mirrorH, flipV, nullptr, r)) return;
   const std::uint32_t red = GetRedMask(), green = GetGreenMask(), blue = GetBlueMask();
-  const bool fourth = MMXAvailable && bitCount == 32;
+  const bool fourth = FastDepth(bitCount) && bitCount == 32;
   // Only the fast 32-bit routine asks Transparent; every other path always skips the key.
   const bool keyed = !fourth || transparent;
   const std::int32_t key = source.TransColor;
@@ -252,7 +252,7 @@ void TCustomDIBX::DrawAlphaMasked(std::int32_t x, std::int32_t y, TCustomDIBX& s
                                   std::int32_t alpha) {
   if (alpha <= 0) return;
   const std::int32_t bitCount = GetBitCount();
-  if (!HasChannels(bitCount) || mask.GetStorageBitCount() != 8) return;
+  if (!DrawnOn(bitCount) || mask.GetStorageBitCount() != 8) return;
   if (source.GetStorageBitCount() != GetStorageBitCount()) return;
   TBlitRects r;
   if (!PrepareBlit(*this, x, y, source, srcRect, mirrorH, flipV, &mask, r)) return;
@@ -278,12 +278,12 @@ void TCustomDIBX::DrawAdd(std::int32_t x, std::int32_t y, TCustomDIBX& source, c
                           bool, bool mirrorH, bool flipV, std::int32_t level) {
   if (level <= 0) return;
   const std::int32_t bitCount = GetBitCount();
-  if (bitCount != 8 && !HasChannels(bitCount)) return;
+  if (!DrawnOn(bitCount)) return;
   if (source.GetStorageBitCount() != GetStorageBitCount()) return;
   TBlitRects r;
   if (!PrepareBlit(*this, x, y, source, srcRect, mirrorH, flipV, nullptr, r)) return;
   const std::uint32_t red = GetRedMask(), green = GetGreenMask(), blue = GetBlueMask();
-  const bool fourth = MMXAvailable && bitCount == 32;
+  const bool fourth = FastDepth(bitCount) && bitCount == 32;
   const std::int32_t l = std::min(level, 255);
   // The key is always skipped: an additive sprite's key colour is never meant to light anything.
   const std::int32_t key = source.TransColor;
@@ -308,7 +308,7 @@ void TCustomDIBX::DrawAddMasked(std::int32_t x, std::int32_t y, TCustomDIBX& sou
                                 std::int32_t level) {
   if (level <= 0) return;
   const std::int32_t bitCount = GetBitCount();
-  if (!HasChannels(bitCount) || mask.GetStorageBitCount() != 8) return;
+  if (!DrawnOn(bitCount) || mask.GetStorageBitCount() != 8) return;
   if (source.GetStorageBitCount() != GetStorageBitCount()) return;
   TBlitRects r;
   if (!PrepareBlit(*this, x, y, source, srcRect, mirrorH, flipV, &mask, r)) return;

@@ -19,13 +19,22 @@ namespace {
 // The fourth byte of a 32-bit pixel, which the fast 32-bit routines treat as a fourth channel.
 constexpr std::uint32_t kFourthByte = 0xFF000000;
 
-// The depths the channel fills work on: a palette index (8 bits and below) has no channels.
-bool HasChannels(std::int32_t bitCount) {
-  return bitCount == 15 || bitCount == 16 || bitCount == 24 || bitCount == 32;
+// The depths the fills and frames draw on. A palette index (8 bits) takes the per-pixel routines
+// with whatever masks the storage reports; 1- and 4-bit surfaces are only ever sources, and no fill
+// writes them.
+bool DrawnOn(std::int32_t bitCount) {
+  return bitCount == 8 || bitCount == 15 || bitCount == 16 || bitCount == 24 || bitCount == 32;
 }
 
-// The pixel as the storage holds it: 16 bits at 15 and 16, three bytes at 24.
+// Whether the fast routines' rules (equal pixels skipped, the weight at full coverage, the
+// fourth byte) apply: only 15-, 16- and 32-bit destinations have fast routines.
+bool FastDepth(std::int32_t bitCount) {
+  return MMXAvailable && (bitCount == 15 || bitCount == 16 || bitCount == 32);
+}
+
+// The pixel as the storage holds it: a byte at 8, 16 bits at 15 and 16, three bytes at 24.
 std::uint32_t StoredPixel(std::uint32_t pixel, std::int32_t bitCount) {
+  if (bitCount == 8) return pixel & 0xFF;
   if (bitCount == 15 || bitCount == 16) return pixel & 0xFFFF;
   if (bitCount == 24) return pixel & 0xFFFFFF;
   return pixel;
@@ -50,31 +59,31 @@ std::uint32_t SubChannels(std::uint32_t source, std::uint32_t dest,
   return out;
 }
 
-// The band [a, b) of a frame held inside the frame's own rectangle, computed wide so that a huge
-// band thickness cannot overflow.
-TRect BandInside(const TRect& frame, std::int64_t left, std::int64_t top, std::int64_t right,
-                 std::int64_t bottom) {
-  const auto cut = [](std::int64_t v, std::int32_t lo, std::int32_t hi) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, lo, hi));
+// A band given by its left, top, width and height, computed wide, as a rectangle held only to
+// the int32 range; the fill that draws it clips it to the clip region and the surface.
+TRect Band(std::int64_t left, std::int64_t top, std::int64_t width, std::int64_t height) {
+  const auto narrow = [](std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
   };
-  return TRect{cut(left, frame.Left, frame.Right), cut(top, frame.Top, frame.Bottom),
-               cut(right, frame.Left, frame.Right), cut(bottom, frame.Top, frame.Bottom)};
+  return TRect{narrow(left), narrow(top), narrow(left + width), narrow(top + height)};
 }
 
 // The four bands of a frame of thickness `width` along the inside of `rect`, in drawing order:
-// top, bottom, and the two sides only when the top and bottom bands leave rows between them.
-// Every band stays inside `rect`: a thickness beyond the rectangle's height or width does not
-// spill the bands over its edges (they overlap inside it instead).
+// top (Left, Top, W, T), bottom (Left, Bottom - T, W, T), and only when H - 2T > 0 the left
+// (Left, Top + T, T, H - 2T) and right (Right - T, Top + T, T, H - 2T) bands. A thickness beyond
+// half the rectangle lets the top and bottom bands reach past its far edges (they are not held
+// inside it); a band of no width or height, as every band of a thickness of 0 or less is, draws
+// nothing, since the fills treat an inverted rectangle as empty.
 template <typename TBandFill>
 void ForEachFrameBand(const TRect& rect, std::int32_t width, TBandFill fill) {
-  if (RectIsEmpty(rect) || width <= 0) return;
-  const std::int64_t t = width;
-  const std::int64_t h = static_cast<std::int64_t>(rect.Bottom) - rect.Top;
-  fill(BandInside(rect, rect.Left, rect.Top, rect.Right, rect.Top + t));
-  fill(BandInside(rect, rect.Left, rect.Bottom - t, rect.Right, rect.Bottom));
+  const std::int64_t left = rect.Left, top = rect.Top, right = rect.Right, bottom = rect.Bottom;
+  const std::int64_t w = right - left, h = bottom - top, t = width;
+  fill(Band(left, top, w, t));
+  fill(Band(left, bottom - t, w, t));
   if (h - 2 * t > 0) {
-    fill(BandInside(rect, rect.Left, rect.Top + t, rect.Left + t, rect.Bottom - t));
-    fill(BandInside(rect, rect.Right - t, rect.Top + t, rect.Right, rect.Bottom - t));
+    fill(Band(left, top + t, t, h - 2 * t));
+    fill(Band(right - t, top + t, t, h - 2 * t));
   }
 }
 
@@ -89,8 +98,7 @@ bool TCustomDIBX::CutFillRect(TRect& rect) const {
 }
 
 void TCustomDIBX::FillRect(const TRect& rect, std::uint32_t pixel) {
-  const std::int32_t bitCount = GetBitCount();
-  if (bitCount != 8 && !HasChannels(bitCount)) return;
+  if (!DrawnOn(GetBitCount())) return;
   TRect r = rect;
   if (!CutFillRect(r)) return;
   TDIBXLock lock(*this, r.Left, r.Top);
@@ -113,13 +121,13 @@ void TCustomDIBX::FillRect(const TRect& rect, std::uint32_t pixel) {
 void TCustomDIBX::FillRectAlpha(const TRect& rect, std::uint32_t pixel, std::int32_t alpha) {
   if (alpha <= 0) return;
   const std::int32_t bitCount = GetBitCount();
-  if (!HasChannels(bitCount)) return;
+  if (!DrawnOn(bitCount)) return;
   TRect r = rect;
   if (!CutFillRect(r)) return;
   TDIBXLock lock(*this, r.Left, r.Top);
   if (!lock) return;
   const std::uint32_t red = GetRedMask(), green = GetGreenMask(), blue = GetBlueMask();
-  const bool fourth = bitCount == 32 && MMXAvailable;
+  const bool fourth = bitCount == 32 && FastDepth(bitCount);
   // Alpha 255 is not a copy here: the weight pair (255, 0) keeps the >> 8 darkening.
   const std::int32_t a = std::min(alpha, 255);
   const std::uint32_t same = StoredPixel(pixel, bitCount);
@@ -136,13 +144,13 @@ void TCustomDIBX::FillRectAlpha(const TRect& rect, std::uint32_t pixel, std::int
 
 void TCustomDIBX::FillRectAdd(const TRect& rect, std::uint32_t pixel) {
   const std::int32_t bitCount = GetBitCount();
-  if (!HasChannels(bitCount)) return;
+  if (!DrawnOn(bitCount)) return;
   TRect r = rect;
   if (!CutFillRect(r)) return;
   TDIBXLock lock(*this, r.Left, r.Top);
   if (!lock) return;
   const std::uint32_t red = GetRedMask(), green = GetGreenMask(), blue = GetBlueMask();
-  const std::uint32_t fourth = bitCount == 32 && MMXAvailable ? kFourthByte : 0;
+  const std::uint32_t fourth = bitCount == 32 && FastDepth(bitCount) ? kFourthByte : 0;
   for (std::int32_t y = r.Top; y < r.Bottom; ++y) {
     for (std::int32_t x = r.Left; x < r.Right; ++x) {
       SetPixel(x, y, AddChannels(pixel, GetPixel(x, y), {red, green, blue, fourth}));
@@ -152,13 +160,13 @@ void TCustomDIBX::FillRectAdd(const TRect& rect, std::uint32_t pixel) {
 
 void TCustomDIBX::FillRectSub(const TRect& rect, std::uint32_t pixel) {
   const std::int32_t bitCount = GetBitCount();
-  if (!HasChannels(bitCount)) return;
+  if (!DrawnOn(bitCount)) return;
   TRect r = rect;
   if (!CutFillRect(r)) return;
   TDIBXLock lock(*this, r.Left, r.Top);
   if (!lock) return;
   const std::uint32_t red = GetRedMask(), green = GetGreenMask(), blue = GetBlueMask();
-  const std::uint32_t fourth = bitCount == 32 && MMXAvailable ? kFourthByte : 0;
+  const std::uint32_t fourth = bitCount == 32 && FastDepth(bitCount) ? kFourthByte : 0;
   for (std::int32_t y = r.Top; y < r.Bottom; ++y) {
     for (std::int32_t x = r.Left; x < r.Right; ++x) {
       SetPixel(x, y, SubChannels(pixel, GetPixel(x, y), {red, green, blue, fourth}));
@@ -205,13 +213,13 @@ void TCustomDIBX::DrawColorMasked(std::int32_t x, std::int32_t y, TDIBX& mask,
                                   std::uint32_t pixel, std::int32_t alpha) {
   if (alpha <= 0) return;
   const std::int32_t bitCount = GetBitCount();
-  if (!HasChannels(bitCount) || mask.GetStorageBitCount() != 8) return;
+  if (!DrawnOn(bitCount) || mask.GetStorageBitCount() != 8) return;
   TRect dest, cut, src;
   if (!PrepareColorMasked(x, y, mask, maskRect, mirrorH, flipV, dest, cut, src)) return;
   TDIBXLock lock(*this, cut.Left, cut.Top);
   if (!lock) return;
   const std::uint32_t red = GetRedMask(), green = GetGreenMask(), blue = GetBlueMask();
-  const bool fast = MMXAvailable && bitCount != 24;
+  const bool fast = FastDepth(bitCount);
   const bool fourth = fast && bitCount == 32;
   const std::int32_t a = std::min(alpha, 255);
   const std::uint32_t same = StoredPixel(pixel, bitCount);

@@ -39,8 +39,9 @@ class TWipeMask : public TCustomWipe {
   // drawing. Otherwise, when MakeMask redraws the mask, composes: target row y takes mask row
   // y mod the mask's height. With MMXAvailable and 16- or 32-bit storage the pixels are composed
   // directly (graphics/wipe_compose.h); otherwise FromSurface is drawn whole and ToSurface
-  // through the mask with DrawMasked. Surfaces that do not agree, or a mask that is not the one
-  // Prepare sizes, draw nothing. Returns false.
+  // through the mask with DrawMasked, which on an 8-bit target blends the palette indexes
+  // themselves where the mask is neither 0 nor 255. Surfaces that do not agree, or a mask that is
+  // not the one Prepare sizes, draw nothing. Returns false.
   bool Step() override;
 
   // Redraws Mask for the current Position when its progress value differs from LastValue;

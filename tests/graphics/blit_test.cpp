@@ -172,7 +172,7 @@ TEST(BlitClip, ClipStoredPastTheSurfaceWritesOnlyItsPixels) {
 }
 
 TEST(BlitClip, MaskRectOneColumnBeyondTheMaskDrawsNothing) {
-  for (const int depth : kChannelDepths) {
+  for (const int depth : kDepths) {
     SCOPED_TRACE(depth);
     TDIBX src, dst, mask;
     Patterned(src, 3, 2, depth);
@@ -190,25 +190,125 @@ TEST(BlitClip, MaskRectOneColumnBeyondTheMaskDrawsNothing) {
   }
 }
 
-TEST(BlitMasked, PaletteIndexesCopyOnlyUnderFullCoverage) {
+// An 8-bit destination takes the generic routines whatever MMXAvailable says, with the 8-8-8
+// masks its storage reports: an index is the blue channel, so a blend with weight w gives
+// ((w * s + (255 - w) * d) >> 8) & 0xFF and a masked add min(255, d + ((s * w) >> 8)). DrawAdd
+// alone sums the indexes, level aside. Values worked out by hand from those formulas.
+TEST(BlitPalette, IndexesThroughTheGenericRoutines) {
+  enum Op { kMasked, kAlpha, kAlphaMasked, kAdd, kAddMasked };
+  struct Case {
+    const char* name;
+    Op op;
+    std::uint32_t s, d;
+    int m, value;  // coverage, alpha or level
+    std::int32_t key;
+    std::uint32_t want;
+  };
+  const Case cases[] = {
+      {"masked: coverage 0 leaves d", kMasked, 200, 50, 0, 0, -1, 50},
+      {"masked: coverage 255 copies", kMasked, 200, 50, 255, 0, -1, 200},
+      {"masked: coverage 128 blends", kMasked, 200, 50, 128, 0, -1, 124},  // (25600 + 6350) >> 8
+      {"masked: coverage 1", kMasked, 255, 0, 1, 0, -1, 0},
+      {"masked: coverage 254", kMasked, 255, 0, 254, 0, -1, 253},
+      {"masked: equal pixels blended", kMasked, 200, 200, 128, 0, -1, 199},  // (255 * 200) >> 8
+      {"alpha 128", kAlpha, 200, 50, 0, 128, -1, 124},
+      {"alpha 255 is not a copy", kAlpha, 255, 0, 0, 255, -1, 254},
+      {"alpha over a brighter index", kAlpha, 16, 240, 0, 64, -1, 183},  // (1024 + 45840) >> 8
+      {"alpha: equal pixels skipped", kAlpha, 200, 200, 0, 128, -1, 200},
+      {"alpha: key skipped without Transparent", kAlpha, 200, 50, 0, 128, 200, 50},
+      {"alpha: a key of another value", kAlpha, 200, 50, 0, 128, 201, 124},
+      {"alpha masked: m 255 weighs 127", kAlphaMasked, 255, 0, 255, 128, -1, 126},
+      {"alpha masked: equal pixels blended", kAlphaMasked, 200, 200, 255, 255, -1, 199},
+      {"alpha masked: weight 78", kAlphaMasked, 240, 16, 100, 200, -1, 84},
+      {"alpha masked: coverage 0", kAlphaMasked, 240, 16, 0, 200, -1, 16},
+      {"add: index sum saturates", kAdd, 200, 100, 0, 17, -1, 255},
+      {"add: level ignored", kAdd, 20, 30, 0, 1, -1, 50},
+      {"add: key skipped", kAdd, 20, 30, 0, 255, 20, 30},
+      {"add masked: weight 254", kAddMasked, 200, 10, 255, 255, -1, 208},   // 10 + 50800 >> 8
+      {"add masked: weight 100", kAddMasked, 255, 100, 128, 200, -1, 199},  // 100 + 25500 >> 8
+      {"add masked: saturates", kAddMasked, 255, 200, 255, 255, -1, 255},
+      {"add masked: weight 0", kAddMasked, 255, 7, 1, 255, -1, 7},
+      {"add masked: coverage 0", kAddMasked, 255, 7, 0, 255, -1, 7},
+  };
+  for (const bool mmx : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", fast " + std::to_string(mmx));
+      TMMXScope scope(mmx);
+      TDIBX src, dst, mask;
+      Filled(src, 5, 2, 8, c.s);
+      src.TransColor = c.key;
+      Filled(dst, 7, 3, 8, c.d);
+      Filled(mask, 5, 2, 8, static_cast<std::uint32_t>(c.m));
+      const TRect r = src.GetBoundsRect();
+      switch (c.op) {
+        case kMasked:
+          dst.DrawMasked(1, 1, src, r, false, false, mask);
+          break;
+        case kAlpha:
+          dst.DrawAlpha(1, 1, src, r, false, false, false, c.value);
+          break;
+        case kAlphaMasked:
+          dst.DrawAlphaMasked(1, 1, src, r, false, false, mask, c.value);
+          break;
+        case kAdd:
+          dst.DrawAdd(1, 1, src, r, false, false, false, c.value);
+          break;
+        case kAddMasked:
+          dst.DrawAddMasked(1, 1, src, r, false, false, mask, c.value);
+          break;
+      }
+      for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 7; ++x) {
+          const bool inside = x >= 1 && x < 6 && y >= 1;
+          ASSERT_EQ(dst.GetPixel(x, y), inside ? c.want : c.d) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+// The mask read per pixel on an 8-bit destination: each coverage of a row picks its own rule,
+// mirrored along with the source.
+TEST(BlitPalette, MaskedDrawPerPixelAndMirrored) {
   TDIBX src, dst, mask;
-  Patterned(src, 4, 1, 8);
-  Filled(dst, 4, 1, 8, 0);
+  src.SetSize(4, 1, 8);
+  for (int x = 0; x < 4; ++x) src.SetPixel(x, 0, static_cast<std::uint32_t>(40 + 60 * x));
   Filled(mask, 4, 1, 8, 0);
   mask.SetPixel(1, 0, 255);
-  mask.SetPixel(2, 0, 254);
+  mask.SetPixel(2, 0, 100);
   mask.SetPixel(3, 0, 1);
+  Filled(dst, 4, 1, 8, 20);
   dst.DrawMasked(0, 0, src, src.GetBoundsRect(), false, false, mask);
-  EXPECT_EQ(dst.GetPixel(0, 0), 0u);
-  EXPECT_EQ(dst.GetPixel(1, 0), src.GetPixel(1, 0));
-  EXPECT_EQ(dst.GetPixel(2, 0), 0u);  // an index has nothing to blend
-  EXPECT_EQ(dst.GetPixel(3, 0), 0u);
-  // The masked blends draw nothing on indexes, not even under full coverage.
-  TDIBX blank;
-  Filled(blank, 4, 1, 8, 0);
-  blank.DrawAlphaMasked(0, 0, src, src.GetBoundsRect(), false, false, mask, 255);
-  blank.DrawAddMasked(0, 0, src, src.GetBoundsRect(), false, false, mask, 255);
-  EXPECT_TRUE(Untouched(blank, 0));
+  // Sources 40, 100, 160, 220: m 0 keeps 20; m 255 copies 100; m 100: (16000 + 3100) >> 8 = 74;
+  // m 1: (220 + 5080) >> 8 = 20.
+  EXPECT_EQ(Row(dst, 0), (std::vector<std::uint32_t>{20, 100, 74, 20}));
+  Filled(dst, 4, 1, 8, 20);
+  dst.DrawMasked(0, 0, src, src.GetBoundsRect(), true, false, mask);
+  // Mirrored, destination column x reads source and mask column 3 - x: m 1 over 20 with 220,
+  // m 100 with 160: (16000 + 3100) >> 8 = 74, m 255 copies 100, m 0 keeps 20.
+  EXPECT_EQ(Row(dst, 0), (std::vector<std::uint32_t>{20, 74, 100, 20}));
+}
+
+// 1- and 4-bit surfaces are only ever sources: no blit writes them.
+TEST(BlitPalette, DepthsBelowEightAreNotDrawnOn) {
+  for (const int depth : {1, 4}) {
+    for (const bool mmx : {false, true}) {
+      SCOPED_TRACE(testing::Message() << depth << " bits, fast " << mmx);
+      TMMXScope scope(mmx);
+      TDIBX src, dst, mask;
+      Filled(src, 3, 2, depth, 1);
+      Filled(mask, 3, 2, 8, 200);
+      Filled(dst, 3, 2, depth, 0);
+      const TRect r = src.GetBoundsRect();
+      dst.Draw(0, 0, src, r, false, false, false);
+      dst.DrawMasked(0, 0, src, r, false, false, mask);
+      dst.DrawAlpha(0, 0, src, r, false, false, false, 200);
+      dst.DrawAlphaMasked(0, 0, src, r, false, false, mask, 200);
+      dst.DrawAdd(0, 0, src, r, false, false, false, 200);
+      dst.DrawAddMasked(0, 0, src, r, false, false, mask, 200);
+      EXPECT_TRUE(Untouched(dst, 0));
+    }
+  }
 }
 
 TEST(BlitClip, DepthMismatchDrawsNothing) {

@@ -134,13 +134,27 @@ TEST(FillRect, EachDepthStoresTheLowBitsOfThePixel) {
   }
 }
 
-TEST(FillRect, PaletteDepthsBelowEightAreNotFilled) {
+// 1- and 4-bit surfaces are only ever sources: no fill, frame or masked colour writes them.
+TEST(FillRect, PaletteDepthsBelowEightAreNotDrawnOn) {
+  TDIBX mask;
+  Prepare(mask, 9, 3, 8, 200);
   for (const int bitCount : {1, 4}) {
-    SCOPED_TRACE(bitCount);
-    TDIBX s;
-    Prepare(s, 9, 3, bitCount, 0);
-    s.FillRect({0, 0, 9, 3}, 1);
-    ExpectPixels(s, {}, 0, 0);
+    for (const bool mmx : {false, true}) {
+      SCOPED_TRACE(std::to_string(bitCount) + " bits, fast " + std::to_string(mmx));
+      const TMMXScope scope(mmx);
+      TDIBX s;
+      Prepare(s, 9, 3, bitCount, 1);
+      const TRect all{0, 0, 9, 3};
+      s.FillRect(all, 0);
+      s.FillRectAlpha(all, 0, 128);
+      s.FillRectAdd(all, 1);
+      s.FillRectSub(all, 1);
+      s.FrameRect(all, 1, 0);
+      s.FrameRectAlpha(all, 1, 0, 128);
+      s.FrameRectAdd(all, 1, 1);
+      s.DrawColorMasked(0, 0, mask, all, false, false, 0, 255);
+      ExpectPixels(s, {}, 0, 1);
+    }
   }
 }
 
@@ -190,7 +204,6 @@ TEST(FillClip, EveryFillStaysInsideTheSurfaceAndTheClip) {
   const TMMXScope generic(false);
   for (const TOp op : {opFill, opAlpha, opAdd, opSub}) {
     for (const TDepth& d : depths) {
-      if (op != opFill && d.bitCount == 8) continue;
       for (const TClipCase& c : clips) {
         SCOPED_TRACE(std::string(c.name) + ", op " + std::to_string(op) + ", " +
                      std::to_string(d.bitCount) + " bits");
@@ -257,7 +270,16 @@ TEST(FillRectAlpha, HandCases) {
       {"fast routine blends the fourth byte", 32, true, 0x00FFFFFF, 0xFF000000, 128, 0x7E7F7F7F},
       // 15- and 16-bit fast and generic results are the same.
       {"channels in place", 16, true, 0xF800, 0x07FF, 64, 0x3DF7},
-      {"palette surface not blended", 8, false, 0xFF, 0x10, 128, 0x10},
+      // An index takes the generic routine with the 8-8-8 masks, under which the index is the
+      // blue channel: ((alpha * p + (255 - alpha) * d) >> 8) & 0xFF, with or without the flag.
+      {"index blended", 8, false, 0xFF, 0x10, 128, 135},  // (128*255 + 127*16) >> 8
+      {"index blended, flag set", 8, true, 0xFF, 0x10, 128, 135},
+      {"index at alpha 255 still darkens", 8, false, 0xFF, 0x00, 255, 254},
+      {"index over a brighter one", 8, false, 0x20, 0xF0, 64, 187},  // (64*32 + 191*240) >> 8
+      {"equal index left alone", 8, true, 0x40, 0x40, 200, 0x40},
+      // The pixel's bits above the index fall in the red and green masks and are not stored.
+      {"bits above the index dropped", 8, false, 0xFFFFFF80, 0x00, 128, 0x40},
+      {"index compared as stored", 8, false, 0x140, 0x40, 200, 0x40},
   };
   for (const TRowCode code : kRowCodes) {
     const TRowCodeScope scope(code);
@@ -290,7 +312,11 @@ TEST(FillRectAddSub, HandCases) {
       {"no carry into the next channel", false, 16, true, 0x0821, 0xFFFF, 0xFFFF},
       {"adds per channel", false, 15, false, 0x0421, 0x3DEF, 0x4210},
       {"adds per channel", false, 24, false, 0x01F080, 0xFE2080, 0xFFFFFF},
-      {"palette surface not added", false, 8, false, 0x01, 0x10, 0x10},
+      // Indexes: the blue channel of the 8-8-8 masks, so the index sum stopping at 255.
+      {"indexes summed", false, 8, false, 0x21, 0x10, 0x31},
+      {"indexes summed, flag set", false, 8, true, 0x21, 0x10, 0x31},
+      {"index sum saturates", false, 8, false, 0x90, 0x80, 0xFF},
+      {"only the index byte of the pixel", false, 8, false, 0xFFFF0001, 0x10, 0x11},
       {"stops at 0", true, 16, true, 0xF800, 10u << 11, 0x0000},
       {"only the channels it covers", true, 16, false, 0xF800, (10u << 11) | 0x07FF, 0x07FF},
       {"no borrow from the next channel", true, 15, false, 0x0001, 0x7C00, 0x7C00},
@@ -298,7 +324,9 @@ TEST(FillRectAddSub, HandCases) {
       {"generic drops the fourth byte", true, 32, false, 0x10000000, 0x80102030, 0x00102030},
       {"fast routine subtracts the fourth byte", true, 32, true, 0x10000001, 0x80102030,
        0x7010202F},
-      {"palette surface not subtracted", true, 8, false, 0x01, 0x10, 0x10},
+      {"index difference", true, 8, false, 0x01, 0x10, 0x0F},
+      {"index difference stops at 0", true, 8, true, 0x20, 0x10, 0x00},
+      {"only the index byte subtracted", true, 8, false, 0xFFFF0001, 0x10, 0x0F},
   };
   for (const TRowCode code : kRowCodes) {
     const TRowCodeScope scope(code);
@@ -398,34 +426,78 @@ TEST(FrameRect, BandsCoverTheInsideOfTheRectangle) {
        {0, 0, 6, 10},
        4,
        {{0, 0, 6, 4}, {0, 6, 6, 10}, {0, 4, 4, 6}, {2, 4, 6, 6}}},
-      // Bands thicker than the rectangle stay inside it instead of spilling past its edges.
-      {"width past the height", {2, 2, 10, 6}, 7, {{2, 2, 10, 6}, {2, 2, 10, 6}}},
+      // Bands thicker than half the rectangle reach past its far edges: width 7 on 10 x 4 puts
+      // the top band over rows 0..6 and the bottom band over rows -3..3 of the rectangle.
+      {"width 7 on 10 x 4", {1, 4, 11, 8}, 7, {{1, 4, 11, 11}, {1, 1, 11, 8}}},
+      {"width 7 on 10 x 4, cut at the top", {1, 1, 11, 5}, 7, {{1, 1, 11, 8}, {1, 0, 11, 5}}},
+      {"width past the height", {2, 2, 10, 6}, 7, {{2, 2, 10, 9}, {2, 0, 10, 6}}},
       {"huge width",
        {2, 2, 10, 6},
        std::numeric_limits<std::int32_t>::max(),
-       {{2, 2, 10, 6}, {2, 2, 10, 6}}},
+       {{2, 2, 10, 12}, {2, 0, 10, 6}}},
+      // W = 2, H = 12, T = 3: the side bands are 3 wide and reach past the other side.
       {"side bands wider than the rectangle",
        {3, 0, 5, 12},
        3,
-       {{3, 0, 5, 3}, {3, 9, 5, 12}, {3, 3, 5, 9}, {3, 3, 5, 9}}},
+       {{3, 0, 5, 3}, {3, 9, 5, 12}, {3, 3, 6, 9}, {2, 3, 5, 9}}},
       {"cut by the surface",
        {-2, -2, 6, 6},
        3,
        {{0, 0, 6, 1}, {0, 3, 6, 6}, {0, 1, 1, 3}, {3, 1, 6, 3}}},
       {"width 0", {0, 0, 10, 10}, 0, {}},
       {"negative width", {0, 0, 10, 10}, -3, {}},
-      {"empty rectangle", {4, 4, 4, 9}, 2, {}},
+      {"most negative width", {0, 0, 10, 10}, std::numeric_limits<std::int32_t>::min(), {}},
+      // A rectangle without columns has top and bottom bands without columns, but H - 2T = 1
+      // still asks for the side bands, each T = 2 wide.
+      {"rectangle without columns", {4, 4, 4, 9}, 2, {{4, 6, 6, 7}, {2, 6, 4, 7}}},
+      // One without rows still has top and bottom bands T high, below and above its edge.
+      {"rectangle without rows", {2, 5, 9, 5}, 2, {{2, 5, 9, 7}, {2, 3, 9, 5}}},
+      {"inverted rectangle: only the side bands have pixels",
+       {10, 0, 5, 12},
+       2,
+       {{10, 2, 12, 10}, {3, 2, 5, 10}}},
+      // Edges at the int32 limits: the bands are computed wide and held to the int32 range.
+      // W = H = 2^32 - 1 with T = 2^31 - 1: the top band ends above row -1, the bottom band
+      // covers rows 0 .. 2^31 - 2, and the one-row side bands lie on row -1.
+      {"whole int32 plane at the largest width",
+       {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min(),
+        std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max()},
+       std::numeric_limits<std::int32_t>::max(),
+       {{0, 0, 12, 12}}},
+      {"past the largest coordinate",
+       {std::numeric_limits<std::int32_t>::max() - 1, std::numeric_limits<std::int32_t>::max() - 1,
+        std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max()},
+       std::numeric_limits<std::int32_t>::max(),
+       {}},
+      {"far left and above",
+       {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min(),
+        std::numeric_limits<std::int32_t>::min() + 3, std::numeric_limits<std::int32_t>::min() + 3},
+       std::numeric_limits<std::int32_t>::max(),
+       {}},
+      // From a top far above, the top band ends at Top + T = -2^31 + 2 + 2^31 - 1 = 1, and the
+      // bottom band starts at 6 - (2^31 - 1) and ends at 6.
+      {"rectangle from far above",
+       {3, std::numeric_limits<std::int32_t>::min() + 2, 5, 6},
+       std::numeric_limits<std::int32_t>::max(),
+       {{3, 0, 5, 1}, {3, 0, 5, 6}}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TDIBX s;
+    TDIBX s, plain;
     Prepare(s, 12, 12, 32, 0);
     s.FrameRectAdd(c.rect, c.width, 1);
+    // The plain frame under a clip stored far past the surface: the fills still write only the
+    // surface's pixels.
+    Prepare(plain, 12, 12, 32, 0);
+    plain.SetClipRect({-1000, -1000, 1000, 1000});
+    plain.FrameRect(c.rect, c.width, 7);
     for (int y = 0; y < 12; ++y) {
       for (int x = 0; x < 12; ++x) {
         const auto covered = static_cast<std::uint32_t>(std::count_if(
             c.bands.begin(), c.bands.end(), [&](const TRect& b) { return Inside(b, x, y); }));
         ASSERT_EQ(s.GetPixel(x, y), covered) << "pixel (" << x << ", " << y << ")";
+        ASSERT_EQ(plain.GetPixel(x, y), covered != 0 ? 7u : 0u)
+            << "pixel (" << x << ", " << y << ")";
       }
     }
   }
@@ -448,7 +520,6 @@ TEST(FrameRect, OverlapAtEachDepth) {
     SCOPED_TRACE(d.bitCount);
     enum { frPlain, frAlpha, frAdd };
     for (const int op : {frPlain, frAlpha, frAdd}) {
-      if (op != frPlain && d.bitCount == 8) continue;
       SCOPED_TRACE(op);
       TDIBX s;
       Prepare(s, 12, 12, d.bitCount, d.background);
@@ -460,9 +531,10 @@ TEST(FrameRect, OverlapAtEachDepth) {
         once = BlendOracle(d.bitCount, d.pixel, d.background, 100);
         twice = BlendOracle(d.bitCount, d.pixel, once, 100);
       } else {
-        const std::uint32_t small = d.pixel & (d.bitCount == 16   ? 0x0841u
-                                               : d.bitCount == 15 ? 0x0421u
-                                                                  : 0x010101u);
+        const std::uint32_t small = d.bitCount == 8 ? 0x05u
+                                                    : d.pixel & (d.bitCount == 16   ? 0x0841u
+                                                                 : d.bitCount == 15 ? 0x0421u
+                                                                                    : 0x010101u);
         s.FrameRectAdd(rect, 6, small);
         once = AddOracle(d.bitCount, small, d.background);
         twice = AddOracle(d.bitCount, small, once);
@@ -477,6 +549,50 @@ TEST(FrameRect, OverlapAtEachDepth) {
                                                               : once;
           ASSERT_EQ(s.GetPixel(x, y), expected) << "pixel (" << x << ", " << y << ")";
         }
+      }
+    }
+  }
+}
+
+// Exact pixels where the top and bottom bands overlap: a 10 x 4 frame of width 3 covers rows
+// 0..2 with the top band and rows 1..3 with the bottom band, so rows 1 and 2 are drawn twice.
+TEST(FrameRect, OverlapDrawnTwiceExactPixels) {
+  struct TCase {
+    const char* name;
+    int bitCount;
+    bool add;
+    std::uint32_t background, pixel;
+    int alpha;
+    std::uint32_t once, twice;
+  };
+  const TCase cases[] = {
+      // (128 * 255 + 127 * 0) >> 8 = 127, then (128 * 255 + 127 * 127) >> 8 = 190.
+      {"white at half over black", 32, false, 0x000000, 0xFFFFFF, 128, 0x7F7F7F, 0xBEBEBE},
+      // Red 31 at alpha 100 over 0: 12, then (100 * 31 + 155 * 12) >> 8 = 19.
+      {"5-6-5 red", 16, false, 0x0000, 0xF800, 100, 12u << 11, 19u << 11},
+      // Indexes: (128 * 200 + 127 * 10) >> 8 = 104, then (128 * 200 + 127 * 104) >> 8 = 151.
+      {"index", 8, false, 10, 200, 128, 104, 151},
+      {"index added", 8, true, 10, 100, 0, 110, 210},
+      {"index added saturates", 8, true, 10, 150, 0, 160, 255},
+      {"channels added", 24, true, 0x102030, 0x304050, 0, 0x406080, 0x70A0D0},
+  };
+  const TMMXScope generic(false);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDIBX s;
+    Prepare(s, 12, 6, c.bitCount, c.background);
+    const TRect rect{1, 1, 11, 5};
+    if (c.add) {
+      s.FrameRectAdd(rect, 3, c.pixel);
+    } else {
+      s.FrameRectAlpha(rect, 3, c.pixel, c.alpha);
+    }
+    for (int y = 0; y < 6; ++y) {
+      for (int x = 0; x < 12; ++x) {
+        const std::uint32_t expected = !Inside(rect, x, y)  ? c.background
+                                       : (y == 2 || y == 3) ? c.twice
+                                                            : c.once;
+        ASSERT_EQ(s.GetPixel(x, y), expected) << "pixel (" << x << ", " << y << ")";
       }
     }
   }
@@ -666,8 +782,58 @@ TEST(FillColorMasked, NothingWithoutAnEightBitMaskOrAlpha) {
   ExpectPixels(s, {}, 0, 0x1234);
   TDIBX palette;
   Prepare(palette, 2, 2, 8, 0x12);
-  palette.DrawColorMasked(0, 0, mask, {0, 0, 2, 2}, false, false, 0xFF, 255);
+  palette.DrawColorMasked(0, 0, mask, {0, 0, 2, 2}, false, false, 0xFF, 0);
+  palette.DrawColorMasked(0, 0, wide, {0, 0, 2, 2}, false, false, 0xFF, 255);
   ExpectPixels(palette, {}, 0, 0x12);
+}
+
+// An 8-bit surface takes the generic routine whatever MMXAvailable says: weight
+// w = (m * alpha) >> 8, only coverage 0 skipped, and the index blended as the blue channel of the
+// 8-8-8 masks, ((w * p + (255 - w) * d) >> 8) & 0xFF.
+TEST(FillColorMasked, IndexesOnAnEightBitSurface) {
+  struct TCase {
+    const char* name;
+    int coverage, alpha;
+    std::uint32_t pixel, dest, expected;
+  };
+  const TCase cases[] = {
+      {"full coverage weighs 254", 255, 255, 255, 0, 253},  // (254 * 255) >> 8
+      {"half coverage", 128, 255, 200, 50, 124},            // w 127: (127*200 + 128*50) >> 8
+      {"equal index still blended", 255, 255, 200, 200, 199},
+      {"coverage and alpha", 200, 100, 240, 16, 84},  // w 78: (78*240 + 177*16) >> 8
+      {"coverage 0 skipped", 0, 255, 255, 7, 7},
+      {"weight 0 still written", 1, 255, 255, 7, 6},  // w 0: (255 * 7) >> 8
+      // w 254: (254 * 0x40 + 1 * 100) >> 8; the red and green parts are not stored.
+      {"bits above the index dropped", 255, 255, 0xABCDEF40, 100, 63},
+  };
+  for (const bool mmx : {false, true}) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", fast " + std::to_string(mmx));
+      const TMMXScope scope(mmx);
+      TDIBX mask;
+      Prepare(mask, 5, 2, 8, static_cast<std::uint32_t>(c.coverage));
+      TDIBX s;
+      Prepare(s, 7, 3, 8, c.dest);
+      s.DrawColorMasked(1, 1, mask, {0, 0, 5, 2}, false, false, c.pixel, c.alpha);
+      ExpectPixels(s, {1, 1, 6, 3}, c.expected, c.dest);
+    }
+  }
+}
+
+// The masks an 8-bit memory surface reports, which the generic routines blend an index with:
+// 8-8-8, as at every bit count other than 15 and 16, whether sized or converted to 8 bits.
+TEST(FillColorMasked, EightBitStorageReportsEightEightEightMasks) {
+  TDIBX sized;
+  sized.SetSize(3, 2, 8);
+  TDIBX converted;
+  converted.SetSize(3, 2, 16);
+  converted.SetBitCount(8);
+  for (const TDIBX* s : {&sized, &converted}) {
+    EXPECT_EQ(s->GetBitCount(), 8);
+    EXPECT_EQ(s->GetRedMask(), 0xFF0000u);
+    EXPECT_EQ(s->GetGreenMask(), 0x00FF00u);
+    EXPECT_EQ(s->GetBlueMask(), 0x0000FFu);
+  }
 }
 
 }  // namespace

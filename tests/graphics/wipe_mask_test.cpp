@@ -119,9 +119,8 @@ TEST(WipeMaskStep, ComposesEachMaskValueOnBothPaths) {
       fx.wipe.Prepare();
       fx.wipe.Position = 500;
       EXPECT_FALSE(fx.wipe.Step());
-      const std::uint32_t compared = p.bitCount == 32 && !p.mmx && m != 0 && m != 255
-                                         ? 0x00FFFFFFu
-                                         : 0xFFFFFFFFu;
+      const std::uint32_t compared =
+          p.bitCount == 32 && !p.mmx && m != 0 && m != 255 ? 0x00FFFFFFu : 0xFFFFFFFFu;
       for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 37; ++x) {
           const std::uint32_t t = fx.to.GetPixel(x, y), f = fx.from.GetPixel(x, y);
@@ -186,8 +185,8 @@ TEST(WipeMaskStep, ShortMaskRepeatsDownTheTarget) {
     bool mmx;
     int rows;
   };
-  const TCase cases[] = {{16, true, 1},  {16, false, 1}, {32, true, 1},  {32, false, 1},
-                         {15, true, 3},  {15, false, 3}, {24, true, 3},  {32, true, 7},
+  const TCase cases[] = {{16, true, 1},  {16, false, 1}, {32, true, 1}, {32, false, 1},
+                         {15, true, 3},  {15, false, 3}, {24, true, 3}, {32, true, 7},
                          {32, false, 7}, {16, false, 11}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message()
@@ -366,23 +365,38 @@ TEST(WipeMaskStep, PrepareSizesAndClearsTheMask) {
   EXPECT_EQ(alone.Params, (std::array<std::int32_t, 6>{}));
 }
 
-TEST(WipeMaskStep, PaletteTargetCopiesWhereTheMaskIsFull) {
-  // Palette indexes cannot be blended: an 8-bit screen shows the new image where the mask is
-  // 255 and the old one elsewhere, with the pattern's rows repeating or not.
-  for (const int rows : {1, 4}) {
-    SCOPED_TRACE(rows);
-    TFixture fx(11, 4, 8);
-    fx.wipe.Rows = rows;
-    fx.wipe.Pattern = [](int x, int, std::int64_t) { return x % 2 ? 255 : 100; };
-    fx.wipe.Prepare();
-    EXPECT_FALSE(fx.wipe.Step());
-    for (int y = 0; y < 4; ++y) {
-      for (int x = 0; x < 11; ++x) {
-        const TDIBX& shown = x % 2 ? fx.to : fx.from;
-        EXPECT_EQ(fx.target.GetPixel(x, y), shown.GetPixel(x, y)) << x << "," << y;
+TEST(WipeMaskStep, PaletteTargetBlendsIndexesThroughTheDraws) {
+  // An 8-bit target always composes through DrawAll and DrawMasked, whose generic routine blends
+  // an index as the blue channel of the 8-8-8 masks: mask 255 shows the new image, 0 the old one,
+  // and 100 the index (100 * t + 155 * f) >> 8, with the pattern's rows repeating or not.
+  for (const bool mmx : {false, true}) {
+    for (const int rows : {1, 3, 4}) {
+      SCOPED_TRACE(testing::Message() << "rows " << rows << ", mmx " << mmx);
+      TMMXScope scope(mmx);
+      TFixture fx(11, 4, 8);
+      fx.wipe.Rows = rows;
+      fx.wipe.Pattern = [](int x, int, std::int64_t) {
+        return x % 3 == 0 ? 0 : x % 3 == 1 ? 255 : 100;
+      };
+      fx.wipe.Prepare();
+      EXPECT_FALSE(fx.wipe.Step());
+      for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 11; ++x) {
+          const std::uint32_t t = fx.to.GetPixel(x, y), f = fx.from.GetPixel(x, y);
+          const std::uint32_t want = x % 3 == 0 ? f : x % 3 == 1 ? t : (100 * t + 155 * f) >> 8;
+          EXPECT_EQ(fx.target.GetPixel(x, y), want) << x << "," << y;
+        }
       }
     }
   }
+  // One pixel by hand: from index 10 and to index 250 at mask 100 give (25000 + 1550) >> 8 = 103.
+  TFixture fx(1, 1, 8);
+  fx.from.SetPixel(0, 0, 10);
+  fx.to.SetPixel(0, 0, 250);
+  fx.wipe.Pattern = [](int, int, std::int64_t) { return 100; };
+  fx.wipe.Prepare();
+  EXPECT_FALSE(fx.wipe.Step());
+  EXPECT_EQ(fx.target.GetPixel(0, 0), 103u);
 }
 
 TEST(WipeMaskStep, BaseMaskKindNeverDraws) {
