@@ -178,6 +178,9 @@ class TDIB {
   std::uint32_t m_blueMask = 0x0000FF;
   std::int32_t m_widthBytes = 0;
   std::vector<std::uint8_t> m_bits;
+  // While LoadFromStream sizes the picture: the pixels read, which SetSize takes when they have
+  // the size it needs rather than making a cleared buffer. Null at every other time.
+  std::vector<std::uint8_t>* m_incoming = nullptr;
 };
 
 // The grey ramp: entry i is (i, i, i).
