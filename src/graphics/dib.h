@@ -159,6 +159,7 @@ class TDIB {
 
   // Reads a Windows bitmap file (see graphics/bmp.h) from the stream's position. The picture
   // changes only when the whole file has been read; damaged data raises and leaves it as it was.
+  // The pixels read become this picture's buffer: a load holds one new image beside the old one.
   void LoadFromStream(TStream& stream);
   // Writes the picture as a Windows bitmap file at the stream's position.
   void SaveToStream(TStream& stream) const;
