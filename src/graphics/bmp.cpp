@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstring>
 #include <vector>
 
@@ -209,6 +210,22 @@ TBmpLayout ReadHeaders(TStream& stream, std::int64_t total) {
     layout.PaletteEntries = std::min(declared, room);
   }
 
+  // The pixel data is checked here, before anything is sized, so that a few bytes that claim a
+  // large picture are refused without its storage ever existing.
+  if (layout.Compression == BI_RLE8 || layout.Compression == BI_RLE4) {
+    // Run-length data has no bound tied to the picture's size: an end-of-picture code, or data
+    // that simply stops, leaves every row not reached at index 0, so two bytes (even one) are a
+    // whole picture of any size. The pixel offset inside the data, checked above, is all that can
+    // be asked; what such a picture costs is bounded by the largest dimensions at 8 bits.
+  } else {
+    // The last row may lack its padding; every other byte must be there. At most 16384 rows of
+    // at most 65536 bytes: the product fits 64 bits.
+    const std::int64_t rowBits = static_cast<std::int64_t>(layout.Width) * layout.Bits;
+    const std::int64_t rowBytes = (rowBits + 31) / 32 * 4;
+    const std::int64_t usedBytes = (rowBits + 7) / 8;
+    if (rowBytes * (layout.Height - 1) + usedBytes > total - layout.PixelOffset) Damaged();
+  }
+
   if (layout.Compression == BI_BITFIELDS) {
     TChannel c[4];
     for (int i = 0; i < 4; ++i) {
@@ -254,23 +271,79 @@ void CopyRow(const std::uint8_t* in, std::uint8_t* out, std::int32_t width, TRow
   }
 }
 
-void ReadUncompressed(TStream& stream, const TBmpLayout& layout, std::int64_t total, TDIB& dib,
-                      TRowCopy copy) {
+// The rows, which ReadHeaders found whole in the data, into the picture. Rows that need no
+// conversion are read straight into the picture's own rows; the padding there stays 0.
+void ReadUncompressed(TStream& stream, const TBmpLayout& layout, TDIB& dib, TRowCopy copy) {
   const std::int64_t rowBits = static_cast<std::int64_t>(layout.Width) * layout.Bits;
   const std::int64_t rowBytes = (rowBits + 31) / 32 * 4;
   const std::int64_t usedBytes = (rowBits + 7) / 8;
-  // The last row may lack its padding; every other byte must be there.
-  if (layout.PixelOffset + rowBytes * (layout.Height - 1) + usedBytes > total) Damaged();
   TChannel c[4];
   for (int i = 0; i < 4; ++i) MakeChannel(layout.Masks[i], layout.Bits, c[i]);
   if (!layout.HasAlphaMask) c[3] = TChannel{};
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(rowBytes));
+  std::vector<std::uint8_t> row;
+  if (copy != TRowCopy::Raw) row.resize(static_cast<std::size_t>(usedBytes));
   for (std::int32_t i = 0; i < layout.Height; ++i) {
-    stream.ReadBuffer(row.data(), i + 1 < layout.Height ? rowBytes : usedBytes);
     const std::int32_t y = layout.TopDown ? i : layout.Height - 1 - i;
-    CopyRow(row.data(), dib.GetScanLine(y), layout.Width, copy, usedBytes, c);
+    std::uint8_t* line = dib.GetScanLine(y);
+    if (copy == TRowCopy::Raw) {
+      stream.ReadBuffer(line, usedBytes);
+    } else {
+      stream.ReadBuffer(row.data(), usedBytes);
+      CopyRow(row.data(), line, layout.Width, copy, usedBytes, c);
+    }
+    if (i + 1 < layout.Height) stream.Seek(rowBytes - usedBytes, soFromCurrent);
   }
 }
+
+// Data read from the stream in small pieces, so that run-length data is never held whole beside
+// the picture it makes.
+class TChunkReader {
+ public:
+  TChunkReader(TStream& stream, std::int64_t size) : m_stream(stream), m_unread(size) {}
+
+  // The bytes not yet taken.
+  std::int64_t Left() const { return m_unread + static_cast<std::int64_t>(m_end - m_at); }
+
+  // The next n bytes, n being at most Left().
+  void Take(std::uint8_t* out, std::size_t n) {
+    assert(static_cast<std::int64_t>(n) <= Left());
+    while (n > 0) {
+      if (m_at == m_end) Fill();
+      const std::size_t part = std::min(n, m_end - m_at);
+      std::memcpy(out, m_buffer + m_at, part);
+      m_at += part;
+      out += part;
+      n -= part;
+    }
+  }
+
+  // Passes over n bytes, n being at most Left().
+  void Skip(std::int64_t n) {
+    assert(n <= Left());
+    while (n > 0) {
+      if (m_at == m_end) Fill();
+      const std::size_t part = std::min(static_cast<std::size_t>(n), m_end - m_at);
+      m_at += part;
+      n -= static_cast<std::int64_t>(part);
+    }
+  }
+
+ private:
+  void Fill() {
+    const auto part = static_cast<std::size_t>(
+        std::min<std::int64_t>(m_unread, static_cast<std::int64_t>(sizeof m_buffer)));
+    m_stream.ReadBuffer(m_buffer, static_cast<std::int64_t>(part));
+    m_unread -= static_cast<std::int64_t>(part);
+    m_at = 0;
+    m_end = part;
+  }
+
+  TStream& m_stream;
+  std::int64_t m_unread;  // in the stream, after the buffer
+  std::uint8_t m_buffer[4096];
+  std::size_t m_at = 0;
+  std::size_t m_end = 0;
+};
 
 // Run-length data: pairs (count, index) are runs; (0, 0) ends a row, (0, 1) the picture, (0, 2,
 // dx, dy) moves right and up; (0, n >= 3) is followed by n literal pixels padded to a 16-bit
@@ -278,13 +351,11 @@ void ReadUncompressed(TStream& stream, const TBmpLayout& layout, std::int64_t to
 void ReadRunLength(TStream& stream, const TBmpLayout& layout, std::int64_t total, TDIB& dib) {
   std::int64_t end = total;
   if (layout.SizeImage != 0) end = std::min(end, layout.PixelOffset + layout.SizeImage);
-  std::vector<std::uint8_t> data(static_cast<std::size_t>(end - layout.PixelOffset));
-  stream.ReadBuffer(data.data(), static_cast<std::int64_t>(data.size()));
+  TChunkReader data(stream, end - layout.PixelOffset);
 
   const bool four = layout.Compression == BI_RLE4;
   const std::int64_t width = layout.Width, height = layout.Height;
   std::int64_t x = 0, row = 0;  // row counts from the bottom
-  std::size_t at = 0;
   auto put = [&](std::uint32_t index) {
     const auto y = static_cast<std::int32_t>(height - 1 - row);
     std::uint8_t* line = dib.GetScanLine(y);
@@ -301,9 +372,11 @@ void ReadRunLength(TStream& stream, const TBmpLayout& layout, std::int64_t total
   auto room = [&](std::int64_t n) {
     if (row >= height || x + n > width) Damaged();
   };
-  while (at + 2 <= data.size()) {
-    const std::uint8_t count = data[at], value = data[at + 1];
-    at += 2;
+  std::uint8_t code[2];
+  std::uint8_t literal[255];
+  while (data.Left() >= 2) {
+    data.Take(code, 2);
+    const std::uint8_t count = code[0], value = code[1];
     if (count != 0) {
       room(count);
       for (int k = 0; k < count; ++k) {
@@ -317,19 +390,21 @@ void ReadRunLength(TStream& stream, const TBmpLayout& layout, std::int64_t total
     } else if (value == 1) {  // end of picture
       return;
     } else if (value == 2) {  // delta
-      if (at + 2 > data.size()) Damaged();
-      x += data[at];
-      row += data[at + 1];
-      at += 2;
+      if (data.Left() < 2) Damaged();
+      data.Take(code, 2);
+      x += code[0];
+      row += code[1];
       if (x > width || row > height) Damaged();
     } else {  // literal pixels
       const std::size_t bytes = four ? (value + 1u) / 2 : value;
-      if (at + bytes > data.size()) Damaged();
+      if (data.Left() < static_cast<std::int64_t>(bytes)) Damaged();
       room(value);
+      data.Take(literal, bytes);
       for (int k = 0; k < value; ++k) {
-        put(four ? ((k & 1) ? data[at + k / 2] & 0x0F : data[at + k / 2] >> 4) : data[at + k]);
+        put(four ? ((k & 1) ? literal[k / 2] & 0x0F : literal[k / 2] >> 4) : literal[k]);
       }
-      at += (bytes + 1) & ~std::size_t{1};
+      // The padding to a 16-bit boundary may be missing at the end of the data.
+      data.Skip(std::min<std::int64_t>(bytes & 1, data.Left()));
     }
   }
   // Data that ends without the end-of-picture code ends the picture there.
@@ -376,7 +451,7 @@ void ReadBmp(TStream& stream, TDIB& dib) {
   if (layout.Compression == BI_RLE8 || layout.Compression == BI_RLE4) {
     ReadRunLength(stream, layout, total, dib);
   } else {
-    ReadUncompressed(stream, layout, total, dib, copy);
+    ReadUncompressed(stream, layout, dib, copy);
   }
 }
 

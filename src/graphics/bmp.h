@@ -21,11 +21,13 @@
 // Before allocating, the reader checks the header against what the stream holds: width and height
 // 1..16384, a colour count of at most 2^bits, a pixel offset inside the data, uncompressed rows
 // that the data holds whole (the last row may lack its padding), masks that are contiguous,
-// disjoint and inside the pixel. Run-length data must keep every run inside its row and every
-// pixel inside the picture. Anything else raises EOrviError: kDamagedData for data that cannot be
-// right, kBmpUnsupported for a valid file of a kind not read (compression JPEG or PNG, 2-bit
-// pixels, a 64-byte header), kBmpNotBitmap when the data does not start with "BM". Nothing is read
-// outside the data or written outside the picture.
+// disjoint and inside the pixel. Run-length data needs no more than the byte at the pixel offset,
+// whatever the size, since an early end leaves the rows not reached at index 0: a small
+// run-length file may make a picture of up to 16384 x 16384 at 8 bits (256 MiB). Run-length data
+// must keep every run inside its row and every pixel inside the picture. Anything else raises
+// EOrviError: kDamagedData for data that cannot be right, kBmpUnsupported for a valid file of a
+// kind not read (compression JPEG or PNG, 2-bit pixels, a 64-byte header), kBmpNotBitmap when the
+// data does not start with "BM". Nothing is read outside the data or written outside the picture.
 
 #include "graphics/dib.h"
 

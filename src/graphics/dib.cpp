@@ -78,11 +78,16 @@ void TDIB::SetSize(std::int32_t width, std::int32_t height, std::int32_t bitCoun
   // height is checked by division before it is formed.
   const std::int64_t widthBytes = (static_cast<std::int64_t>(width) * stored + 31) / 32 * 4;
   if (height != 0 && widthBytes > kMaxImageBytes / height) throw EOrviError(kImageTooLarge);
+  const auto size = static_cast<std::size_t>(widthBytes * height);
   std::vector<std::uint8_t> bits;
-  try {
-    bits.assign(static_cast<std::size_t>(widthBytes * height), 0);
-  } catch (const std::bad_alloc&) {
-    throw EOrviError(kImageTooLarge);
+  if (m_incoming != nullptr && m_incoming->size() == size) {
+    bits.swap(*m_incoming);  // pixels made for this size by LoadFromStream
+  } else {
+    try {
+      bits.assign(size, 0);
+    } catch (const std::bad_alloc&) {
+      throw EOrviError(kImageTooLarge);
+    }
   }
   m_bits.swap(bits);
   m_width = width;
@@ -251,12 +256,21 @@ void TDIB::Assign(const TDIB& source) {
 }
 
 void TDIB::LoadFromStream(TStream& stream) {
+  // The file is read into a picture of its own, so that damaged data leaves this one as it was;
+  // its pixel buffer then becomes this picture's, so that a load holds one new image, not two.
   TDIB picture;
   ReadBmp(stream, picture);
-  // Through the virtual SetSize, so that a derived picture sizes what it keeps beside the pixels.
+  // Through the virtual SetSize, so that a derived picture sizes what it keeps beside the pixels;
+  // the base's sizing takes the read pixels instead of making a buffer of its own.
+  struct TIncoming {
+    TDIB& Self;
+    ~TIncoming() { Self.m_incoming = nullptr; }
+  } incoming{*this};
+  m_incoming = &picture.m_bits;
   SetSize(picture.GetWidth(), picture.GetHeight(), picture.GetBitCount());
   ColorTable = picture.ColorTable;
-  TakeBits(picture);
+  // A picture that already had this size and format keeps its buffer through SetSize.
+  if (!picture.m_bits.empty()) TakeBits(picture);
 }
 
 void TDIB::SaveToStream(TStream& stream) const {

@@ -159,6 +159,7 @@ class TDIB {
 
   // Reads a Windows bitmap file (see graphics/bmp.h) from the stream's position. The picture
   // changes only when the whole file has been read; damaged data raises and leaves it as it was.
+  // The pixels read become this picture's buffer: a load holds one new image beside the old one.
   void LoadFromStream(TStream& stream);
   // Writes the picture as a Windows bitmap file at the stream's position.
   void SaveToStream(TStream& stream) const;
@@ -178,6 +179,9 @@ class TDIB {
   std::uint32_t m_blueMask = 0x0000FF;
   std::int32_t m_widthBytes = 0;
   std::vector<std::uint8_t> m_bits;
+  // While LoadFromStream sizes the picture: the pixels read, which SetSize takes when they have
+  // the size it needs rather than making a cleared buffer. Null at every other time.
+  std::vector<std::uint8_t>* m_incoming = nullptr;
 };
 
 // The grey ramp: entry i is (i, i, i).

@@ -1,5 +1,10 @@
 // Reads arbitrary bytes as a bitmap file. Whatever reads must write and read back to the same
 // pixels and colour table, and the surface operations must run over it without fault.
+//
+// Every input reaches the reader, whatever size its header claims: the reader itself must refuse
+// rows the data does not hold before it sizes anything, so that memory stays bounded by the input
+// (uncompressed) or by the largest dimensions at 8 bits (run-length data, 256 MiB). Run with
+// -rss_limit_mb=2048 as the guard.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,27 +18,6 @@ namespace {
 
 // Pictures above this many pixels are read but not worked on further, to keep each input fast.
 constexpr std::int64_t kMaxWorkPixels = 1 << 16;
-
-// Run-length data of a few bytes may describe a picture of up to 16384 x 16384 pixels, which the
-// reader rightly allocates; inputs whose header claims more than this many pixels are not read, so
-// that the fuzzer spends its time on the decoding and not on clearing memory. The reader's size
-// checks themselves are covered by the unit tests.
-constexpr std::int64_t kMaxReadPixels = 1 << 22;
-
-std::int64_t ClaimedPixels(const std::uint8_t* data, std::size_t size) {
-  auto u16 = [&](std::size_t at) {
-    return std::int64_t{data[at]} | (std::int64_t{data[at + 1]} << 8);
-  };
-  auto i32 = [&](std::size_t at) {
-    return static_cast<std::int64_t>(
-        static_cast<std::int32_t>(data[at] | (data[at + 1] << 8) | (data[at + 2] << 16) |
-                                  (static_cast<std::uint32_t>(data[at + 3]) << 24)));
-  };
-  if (size < 26) return 0;
-  if (i32(14) == 12) return u16(18) * u16(20);
-  const std::int64_t width = i32(18), height = i32(22);
-  return (width < 0 ? -width : width) * (height < 0 ? -height : height);
-}
 
 void RoundTrip(const orvi::TDIB& picture) {
   orvi::TMemoryStream written;
@@ -57,7 +41,6 @@ void RoundTrip(const orvi::TDIB& picture) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (ClaimedPixels(data, size) > kMaxReadPixels) return 0;
   orvi::TMemoryStream input;
   input.Write(data, static_cast<std::int64_t>(size));
   input.SetPosition(0);
