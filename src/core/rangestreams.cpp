@@ -1,6 +1,7 @@
 #include "core/rangestreams.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "core/errors.h"
 #include "core/records.h"
@@ -11,23 +12,34 @@ namespace orvi {
 
 TRangeStream::~TRangeStream() = default;
 
+namespace {
+
+// The window's size: 0 is the rest of the source from start (the original took the source's
+// whole size, which claims bytes past the end for any window that does not start at 0); a
+// negative size is an empty window; and the window never reaches past the largest position, so
+// that Start + Size is always a position.
+std::int64_t WindowSize(std::int64_t size, std::int64_t start, std::int64_t sourceSize) {
+  if (size == 0) size = std::max<std::int64_t>(0, sourceSize - start);
+  return std::clamp<std::int64_t>(size, 0, std::numeric_limits<std::int64_t>::max() - start);
+}
+
+}  // namespace
+
 void TRangeStream::Attach(TStream& source, std::int64_t size, std::int64_t start) {
   AttachedSource = &source;
   OwnedSource.reset();
-  source.SetPosition(start);
-  Start = start;
-  // Size 0 is the rest of the source; the original took the source's whole size, which claims
-  // bytes past the end for any window that does not start at 0.
-  Size = size != 0 ? size : std::max<std::int64_t>(0, source.GetSize() - start);
+  Start = std::max<std::int64_t>(start, 0);
+  source.SetPosition(Start);
+  Size = WindowSize(size, Start, source.GetSize());
 }
 
 void TRangeStream::Own(std::unique_ptr<TZuBigStream> source, std::int64_t size,
                        std::int64_t start) {
   AttachedSource = nullptr;
   OwnedSource = std::move(source);
-  OwnedSource->SetPosition(start);
-  Start = start;
-  Size = size != 0 ? size : std::max<std::int64_t>(0, OwnedSource->GetSize() - start);
+  Start = std::max<std::int64_t>(start, 0);
+  OwnedSource->SetPosition(Start);
+  Size = WindowSize(size, Start, OwnedSource->GetSize());
 }
 
 std::int64_t TRangeStream::SourcePosition() {
@@ -50,23 +62,26 @@ std::int64_t TRangeStream::SourceRead(void* buffer, std::int64_t count) {
 
 std::int64_t TRangeStream::Seek(std::int64_t offset, int origin) {
   std::lock_guard guard(Lock);
+  // Worked out relative to the window, with sums that never overflow: a target beyond either
+  // end of int64 lands at 0 or at the size, as every stream's seek does. (The source and Start
+  // are never negative, so their difference cannot overflow.)
+  const std::int64_t position = SourcePosition() - Start;
   std::int64_t target;
   switch (origin) {
     case soFromBeginning:
-      target = Start + offset;
+      target = offset;
       break;
     case soFromCurrent:
-      target = SourcePosition() + offset;
+      target = ClampedSum(position, offset);
       break;
     case soFromEnd:
-      target = Start + Size + offset;
+      target = ClampedSum(Size, offset);
       break;
     default:
-      target = SourcePosition();
+      target = position;
       break;
   }
-  target = std::clamp(target, Start, Start + Size);
-  SourceSeek(target);
+  SourceSeek(Start + std::clamp<std::int64_t>(target, 0, Size));
   return SourcePosition() - Start;
 }
 
@@ -154,10 +169,10 @@ std::int64_t TScrambleRangeStream::Seek(std::int64_t offset, int origin) {
       target = offset;
       break;
     case soFromCurrent:
-      target = Position + offset;
+      target = ClampedSum(Position, offset);
       break;
     case soFromEnd:
-      target = LogicalSize + offset;
+      target = ClampedSum(LogicalSize, offset);
       break;
     default:
       break;

@@ -13,12 +13,15 @@ namespace {
 
 constexpr std::int64_t kMaxInt64 = std::numeric_limits<std::int64_t>::max();
 
-// base + offset without overflow, held to 0..kMaxInt64.
+}  // namespace
+
 std::int64_t ClampedSum(std::int64_t base, std::int64_t offset) {
   std::int64_t sum;
   if (__builtin_add_overflow(base, offset, &sum)) return offset < 0 ? 0 : kMaxInt64;
   return sum < 0 ? 0 : sum;
 }
+
+namespace {
 
 // The target position of a seek on a stream that knows its position and size.
 std::int64_t SeekTarget(std::int64_t position, std::int64_t size, std::int64_t offset, int origin) {

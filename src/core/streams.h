@@ -18,6 +18,10 @@ class TResourceModule;
 
 enum TSeekOrigin : int { soFromBeginning = 0, soFromCurrent = 1, soFromEnd = 2 };
 
+// base + offset without overflow, held to 0..INT64_MAX: the target of a seek, which every stream
+// then holds to its own bounds.
+std::int64_t ClampedSum(std::int64_t base, std::int64_t offset);
+
 // File-open modes: access in bits 0..1, sharing in bits 4..7, and fmCreate for "create or empty".
 // Sharing is recorded but not enforced: the host has no mandatory file locks.
 constexpr std::uint16_t fmOpenRead = 0x0000;

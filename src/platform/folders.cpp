@@ -51,6 +51,13 @@ std::string ProgramFile() {
   return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
 }
 
+bool IsProgramFile(std::string_view path) {
+  // The link names the very file the program runs from, even after a rename or replacement.
+  struct stat self, other;
+  return ::stat("/proc/self/exe", &self) == 0 && ::stat(std::string(path).c_str(), &other) == 0 &&
+         self.st_dev == other.st_dev && self.st_ino == other.st_ino;
+}
+
 std::int32_t RandomSeed() {
   static std::mt19937 generator{std::random_device{}()};
   return static_cast<std::int32_t>(generator() % 2147483647u);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace orvi::platform {
 
@@ -17,6 +18,9 @@ std::optional<std::string> UserRuntimeFolder();
 
 // The host path of the running program's own file.
 std::string ProgramFile();
+// Whether a host path names the running program's own file (the same file on disk, whatever the
+// name it is reached by; also when the program's file was replaced or removed since it started).
+bool IsProgramFile(std::string_view path);
 
 // A seed from the system's random source, in 0..2147483646.
 std::int32_t RandomSeed();

@@ -134,12 +134,16 @@ std::string TGameFolder::Join(const std::string& folder, const std::string& host
   return folder + '/' + hostName;
 }
 
-const TGameFolder::TListing* TGameFolder::Listing(const std::string& path) {
-  if (auto it = m_listings.find(path); it != m_listings.end()) return &it->second;
+const TGameFolder::TListing* TGameFolder::Listing(const std::string& path, TRead read) {
+  if (auto it = m_listings.find(path); it != m_listings.end()) {
+    if (read == TRead::Cached || it->second.ReadIn == m_lookup) return &it->second;
+    m_listings.erase(it);
+  }
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(OsPath(path)), ::closedir);
   if (!dir) return nullptr;  // not cached: the folder may appear later
   const int fd = ::dirfd(dir.get());
   TListing listing;
+  listing.ReadIn = m_lookup;
   while (const dirent* d = ::readdir(dir.get())) {
     TCachedEntry e;
     e.HostName = d->d_name;
@@ -221,44 +225,71 @@ const TGameFolder::TCachedEntry* TGameFolder::Match(const TListing& listing,
 }
 
 std::optional<std::string> TGameFolder::WalkFolders(const std::vector<std::string_view>& components,
-                                                    std::size_t count) {
+                                                    std::size_t count, TRead read) {
   std::string folder = m_root;
   for (std::size_t i = 0; i < count; ++i) {
-    const TListing* listing = Listing(folder);
+    const TListing* listing = Listing(folder, read);
     if (listing == nullptr) return std::nullopt;
     const TCachedEntry* e = Match(*listing, components[i], TKind::Folder);
     if (e == nullptr) return std::nullopt;
     folder = Join(folder, e->HostName);
   }
   // The root is taken as it is given, and must be there; any folder below was seen in a listing.
-  if (count == 0 && Listing(folder) == nullptr) return std::nullopt;
+  if (count == 0 && Listing(folder, read) == nullptr) return std::nullopt;
   return folder;
 }
 
-std::optional<std::string> TGameFolder::FindFile(std::string_view name) {
-  if (!IsSafeGameName(name)) return std::nullopt;
+std::optional<std::string> TGameFolder::FindFileOnce(std::string_view name, TRead read) {
   const TSplitName split = SplitName(name);
   if (split.Components.empty() || split.EndsAsFolder) return std::nullopt;
   const std::size_t last = split.Components.size() - 1;
-  std::optional<std::string> folder = WalkFolders(split.Components, last);
+  std::optional<std::string> folder = WalkFolders(split.Components, last, read);
   if (!folder) return std::nullopt;
-  const TListing* listing = Listing(*folder);
+  const TListing* listing = Listing(*folder, read);
   if (listing == nullptr) return std::nullopt;
   const TCachedEntry* e = Match(*listing, split.Components[last], TKind::File);
   if (e == nullptr) return std::nullopt;
   return Join(*folder, e->HostName);
 }
 
+std::optional<std::string> TGameFolder::FindFolderOnce(std::string_view name, TRead read) {
+  const TSplitName split = SplitName(name);
+  return WalkFolders(split.Components, split.Components.size(), read);
+}
+
+namespace {
+
+// Whether what a cached listing found is still there, as the kind it was found as.
+bool StillThere(const std::string& path, bool folder) {
+  struct stat st;
+  if (::stat(OsPath(path), &st) != 0) return false;
+  return folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+std::optional<std::string> TGameFolder::FindFile(std::string_view name) {
+  if (!IsSafeGameName(name)) return std::nullopt;
+  ++m_lookup;
+  std::optional<std::string> path = FindFileOnce(name, TRead::Cached);
+  if (path && StillThere(*path, false)) return path;
+  // Missed, or gone since its folder was read: asked again of the folders as they are now.
+  return FindFileOnce(name, TRead::Fresh);
+}
+
 std::optional<std::string> TGameFolder::FindFolder(std::string_view name) {
   if (!name.empty() && !IsSafeGameName(name)) return std::nullopt;
-  const TSplitName split = SplitName(name);
-  return WalkFolders(split.Components, split.Components.size());
+  ++m_lookup;
+  std::optional<std::string> path = FindFolderOnce(name, TRead::Cached);
+  if (path && StillThere(*path, true)) return path;
+  return FindFolderOnce(name, TRead::Fresh);
 }
 
 std::optional<std::vector<TGameEntry>> TGameFolder::ListFolder(std::string_view name) {
   const std::optional<std::string> folder = FindFolder(name);
   if (!folder) return std::nullopt;
-  const TListing* listing = Listing(*folder);
+  // What the game is shown is the folder as it is now.
+  const TListing* listing = Listing(*folder, TRead::Fresh);
   if (listing == nullptr) return std::nullopt;
   std::vector<TGameEntry> entries;
   for (const TCachedEntry& e : listing->Entries) {
@@ -283,12 +314,13 @@ std::optional<std::string> TGameFolder::PathForWrite(std::string_view name, bool
     return std::nullopt;
   }
   const std::size_t last = split.Components.size() - 1;
+  ++m_lookup;
   std::string folder = m_root;
   bool created = false;  // `folder` was made here, so everything below it is missing
   for (std::size_t i = 0; i < last; ++i) {
     const std::string_view c = split.Components[i];
     if (!created) {
-      const TListing* listing = Listing(folder);
+      const TListing* listing = Listing(folder, TRead::Fresh);
       if (listing == nullptr) {
         Fail(error, name, "cannot read the folder " + Utf8ToCp932(folder));
         return std::nullopt;
@@ -333,7 +365,7 @@ std::optional<std::string> TGameFolder::PathForWrite(std::string_view name, bool
   }
   const std::string_view c = split.Components[last];
   if (!created) {
-    const TListing* listing = Listing(folder);
+    const TListing* listing = Listing(folder, TRead::Fresh);
     if (listing == nullptr) {
       Fail(error, name, "cannot read the folder " + Utf8ToCp932(folder));
       return std::nullopt;

@@ -31,10 +31,15 @@
 // cannot hang a lookup: each component takes exactly one step.
 //
 // Listings are cached per host folder: a name is resolved with one listing of each folder on its
-// way, read once. The cache is plain data without locks: a TGameFolder is for the main thread
-// only.
+// way, read once. The cache never answers wrongly, since the game writes into its own folder
+// while it runs: a name that misses, or one whose file (or folder) has gone since its folder was
+// read, is looked up once more with every folder on its way read afresh; a folder listing asked
+// for is always read afresh, and so is every folder on the way of a name to be written. A found
+// name costs one stat beside the cached listings. The cache is plain data without locks: a
+// TGameFolder is for the main thread only.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,9 +82,8 @@ class TGameFolder {
   // the way or as the file, and a missing component whose CP932 does not survive the trip to
   // UTF-8 and back (it could not be found again under the same name). On failure: nothing, with
   // a short reason (CP932, the name first) in `error` when it is given.
-  // The cached listings of the folders it creates folders in are dropped, and so is that of the
-  // folder to hold the file, since the caller is about to create it there: call it right before
-  // writing (a lookup in between would cache that folder without the file again).
+  // Every folder on the way is read afresh, and the listing of the folder to hold the file is
+  // dropped, since the caller is about to create it there.
   std::optional<std::string> PathForWrite(std::string_view name, bool createFolders,
                                           std::string* error = nullptr);
 
@@ -92,7 +96,7 @@ class TGameFolder {
   // same Name, only the one a lookup of that Name finds is listed.
   std::optional<std::vector<TGameEntry>> ListFolder(std::string_view name);
 
-  // Drops every cached listing (after files were written behind the resolver's back).
+  // Drops every cached listing.
   void ForgetListings() { m_listings.clear(); }
 
  private:
@@ -110,20 +114,28 @@ class TGameFolder {
     // The folded names (both spellings of each entry) to the indexes of the entries holding
     // them, ascending.
     std::unordered_map<std::string, std::vector<std::size_t>> ByFoldedName;
+    std::uint64_t ReadIn = 0;  // the lookup (m_lookup) that read it
   };
   enum class TKind { Folder, File, Any };
+  // Which listings a lookup takes: any cached one, or only one read during this lookup.
+  enum class TRead { Cached, Fresh };
 
-  // The listing of the host folder `path`, read on first use; null when it cannot be read.
-  const TListing* Listing(const std::string& path);
+  // The listing of the host folder `path`, read on first use (or afresh, as `read` asks); null
+  // when it cannot be read.
+  const TListing* Listing(const std::string& path, TRead read);
   // The entry of `listing` that `component` names, of the kind sought, or null.
   static const TCachedEntry* Match(const TListing& listing, std::string_view component, TKind kind);
   // The host path of the folder that `components` name, or nothing.
   std::optional<std::string> WalkFolders(const std::vector<std::string_view>& components,
-                                         std::size_t count);
+                                         std::size_t count, TRead read);
+  // One pass of FindFile and FindFolder, over the listings `read` allows.
+  std::optional<std::string> FindFileOnce(std::string_view name, TRead read);
+  std::optional<std::string> FindFolderOnce(std::string_view name, TRead read);
   std::string Join(const std::string& folder, const std::string& hostName) const;
 
   std::string m_root;
   std::unordered_map<std::string, TListing> m_listings;  // by host folder path
+  std::uint64_t m_lookup = 0;  // counts the lookups, so that one reads each folder once at most
 };
 
 }  // namespace orvi::platform

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <utime.h>
 #include <zlib.h>
 
@@ -14,6 +15,7 @@
 #include "core/records.h"
 #include "core/scrambles.h"
 #include "core/zlibstreams.h"
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/resources.h"
 #include "support/archive_fixture.h"
@@ -149,6 +151,74 @@ TEST(ArchiveReader, SideIndexTrailerAndFolderView) {
   TVrFileCollection none;
   none.Open("");  // the archive of in-memory members serves no loose files at all
   EXPECT_NE(orvi::test::ErrorOf([&] { Load(none, "etc\\passwd"); }), "");
+}
+
+// Runs a command line; its exit status, with its standard error in `error`.
+int RunCommand(const std::string& command, const std::string& errorFile, std::string* error) {
+  const int status = std::system((command + " 2>'" + errorFile + "'").c_str());
+  const Bytes text = orvi::test::ReadFileBytes(errorFile);
+  if (error != nullptr) error->assign(text.begin(), text.end());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A program of ours with an archive appended reads it from its own file under any name; any other
+// file is read for a trailer only when named as a Windows program is; vrarc warns when nothing
+// would read what it appends.
+TEST(ArchiveReader, TheProgramsOwnFileUnderAnyName) {
+  orvi::test::TTempDir dir;
+  const auto members = Members(true);
+  WriteArchive(dir.File("game.dat"), orvi::test::BuildArchive(102, members));
+  const std::string vrarc = ORVI_VRARC;
+  const std::string errors = dir.File("errors.txt");
+  std::string error;
+  const std::string game = dir.File("mygame");  // no extension, as Linux programs are named
+  ASSERT_EQ(RunCommand(vrarc + " append " ORVI_OWN_ARCHIVE_PROBE " '" + dir.File("game.dat") +
+                           "' '" + game + "'",
+                       errors, &error),
+            0);
+  EXPECT_EQ(error, "");  // a player of ours: no warning
+  fs::permissions(game, fs::perms::owner_exec, fs::perm_options::add);
+  for (const TFixtureMember& m : members) {
+    if (m.Name != "bg\\title.png" && m.Name != "se\\a.wav") continue;
+    SCOPED_TRACE(m.Name);
+    const std::string out = dir.File("member.bin");
+    ASSERT_EQ(RunCommand("'" + game + "' '" + m.Name + "' >'" + out + "'", errors, &error), 0)
+        << error;
+    EXPECT_EQ(orvi::test::ReadFileBytes(out), m.Plain);
+  }
+  // Opened by another program, the same file is read for its trailer only as "*.exe".
+  TVrFileCollection other;
+  EXPECT_EQ(orvi::test::ErrorOf([&] { other.Open(game); }),
+            orvi::platform::HostPathText(game) + ":damaged archive");
+  fs::copy_file(game, dir.File("mygame.exe"));
+  other.Open(dir.File("mygame.exe"));
+  EXPECT_EQ(Load(other, "bg\\title.png"), members[1].Plain);
+  // The running program's own file is known by the file, not by the name it is reached by.
+  EXPECT_TRUE(orvi::platform::IsProgramFile(orvi::platform::ProgramFile()));
+  EXPECT_FALSE(orvi::platform::IsProgramFile(game));
+  EXPECT_FALSE(orvi::platform::IsProgramFile(dir.File("none")));
+
+  struct TCase {
+    const char* Program;
+    const char* Out;
+    bool Warns;
+  };
+  const TCase cases[] = {
+      {"/usr/bin/true", "plain", true},           {"/usr/bin/true", "game.exe", false},
+      {"/usr/bin/true", "SAVER.SCR", false},      {"/usr/bin/true", "game.exe.bak", true},
+      {ORVI_OWN_ARCHIVE_PROBE, "any.bin", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Out);
+    const std::string out = dir.File(c.Out);
+    ASSERT_EQ(
+        RunCommand(vrarc + " append " + c.Program + " '" + dir.File("game.dat") + "' '" + out + "'",
+                   errors, &error),
+        0);
+    EXPECT_EQ(error.find("vrarc: warning: " + out + ": no player will read") == 0, c.Warns)
+        << error;
+    EXPECT_TRUE(orvi::HasArchiveTrailer(out));  // written all the same
+  }
 }
 
 TEST(ArchiveReader, ResourceArchives) {

@@ -124,6 +124,46 @@ TEST_F(FileManagerTest, LookupOrder) {
             (std::vector<std::string>{"bg\\title.png", "bg\\Title.png"}));  // the folder as asked
 }
 
+// The script writes into the game folder while it runs: files made and removed after their
+// folders were first looked up are seen as they are now, by every kind of lookup.
+TEST_F(FileManagerTest, LoadsReadThrough) {
+  TVrFileManager m;
+  m.SetGameFolder(m_game);
+  ASSERT_EQ(m.AddArchive(m_game + "/one.dat"), 0);
+  const auto listed = [&](const std::string& folder) {
+    std::vector<std::string> list;
+    m.ListFolder(folder, list);
+    return list;
+  };
+  EXPECT_FALSE(m.Exists("data\\new.txt"));
+  EXPECT_EQ(orvi::test::ErrorOf([&] { Load(m, "data\\new.txt"); }),
+            "data\\new.txt:ファイルがありません");
+  EXPECT_EQ(listed("data"), std::vector<std::string>{});
+
+  Put(fs::path(m_game) / "data" / "new.txt", "made while running");
+  EXPECT_TRUE(m.Exists("data\\new.txt"));
+  EXPECT_EQ(Load(m, "DATA\\new.txt"), B("made while running"));
+  EXPECT_EQ(ReadStream(*m.OpenRange("data/new.txt")), B("made while running"));
+  EXPECT_EQ(m.GetFilePath("data\\new.txt"), m_game + "/data/new.txt");
+  EXPECT_EQ(listed("data"), std::vector<std::string>{"data\\new.txt"});
+
+  fs::remove(fs::path(m_game) / "data" / "new.txt");
+  EXPECT_FALSE(m.Exists("data\\new.txt"));
+  EXPECT_EQ(orvi::test::ErrorOf([&] { Load(m, "data\\new.txt"); }),
+            "data\\new.txt:ファイルがありません");
+  EXPECT_EQ(orvi::test::ErrorOf([&] { m.OpenRange("data\\new.txt"); }),
+            "data\\new.txt:ファイルがありません");
+  EXPECT_EQ(m.GetFilePath("data\\new.txt"), "data/new.txt");
+  EXPECT_EQ(listed("data"), std::vector<std::string>{});
+
+  // A loose file that shadowed a member goes: the member answers again.
+  EXPECT_EQ(Load(m, "bg\\title.png"), B("loose title"));
+  fs::remove(fs::path(m_game) / "BG" / "Title.png");
+  EXPECT_TRUE(m.Exists("bg\\title.png"));
+  EXPECT_EQ(Load(m, "bg\\title.png"), B("archive one title"));
+  EXPECT_EQ(ReadStream(*m.OpenRange("bg\\title.png")), B("archive one title"));
+}
+
 TEST_F(FileManagerTest, TemporaryCopiesAndTheirFailures) {
   struct Case {
     std::string name, extension;

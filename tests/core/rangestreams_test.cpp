@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <thread>
 #include <vector>
@@ -194,6 +195,71 @@ void ReadFromTwoThreads(Stream& s, const Bytes& plain) {
   a.join();
   c.join();
   EXPECT_EQ(bad.load(), 0);
+}
+
+// Offsets at the ends of int64 from every origin and from every place in the window land at 0 or
+// at the size, never past them (nor through an overflow), for plain and scrambled windows alike;
+// an origin of no meaning stays where it is.
+TEST(RangeStream, SeeksToTheEndsOfInt64) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  const Bytes data = RandomBytes(2000, 9);
+  TMemoryStream source;
+  source.Write(data.data(), 2000);
+  const Bytes plain = RandomBytes(1000, 10);
+  static Bytes stored;
+  stored = StoredMember(plain, 256, 4242, 40);
+  orvi::platform::TEmbeddedResources module;
+  module.Add("BINTYPE", "DUMMY", stored);
+
+  orvi::TRangeStream attached;
+  attached.Attach(source, 100, 1000);
+  orvi::TResourceRangeStream resource(module, "DUMMY", 500, 40, "BINTYPE");
+  orvi::TResourceScrambleRangeStream scrambled(module, "DUMMY", 1008, 40, "BINTYPE");
+  struct TCase {
+    const char* Name;
+    orvi::TStream& Stream;
+    std::int64_t Size;
+    Bytes First;  // the window's first bytes
+  };
+  const TCase cases[] = {
+      {"attached", attached, 100, Bytes(data.begin() + 1000, data.begin() + 1004)},
+      {"resource", resource, 500, Bytes(stored.begin() + 40, stored.begin() + 44)},
+      {"scrambled", scrambled, 1000, Bytes(plain.begin(), plain.begin() + 4)},
+  };
+  for (const TCase& c : cases) {
+    for (const std::int64_t from : {std::int64_t{0}, c.Size / 2, c.Size}) {
+      for (const int origin :
+           {int{orvi::soFromBeginning}, int{orvi::soFromCurrent}, int{orvi::soFromEnd}, 7}) {
+        for (const std::int64_t offset : {kMax, kMin, kMax - 1, kMin + 1}) {
+          SCOPED_TRACE(std::string(c.Name) + " from " + std::to_string(from) + " origin " +
+                       std::to_string(origin) + " offset " + std::to_string(offset));
+          ASSERT_EQ(c.Stream.Seek(from, orvi::soFromBeginning), from);
+          const std::int64_t expected = origin == 7 ? from : offset > 0 ? c.Size : 0;
+          EXPECT_EQ(c.Stream.Seek(offset, origin), expected);
+          EXPECT_EQ(c.Stream.GetPosition(), expected);
+        }
+      }
+    }
+    SCOPED_TRACE(c.Name);
+    Bytes b(4);
+    c.Stream.Seek(kMax, orvi::soFromCurrent);
+    EXPECT_EQ(c.Stream.Read(b.data(), 4), 0);
+    c.Stream.Seek(kMin, orvi::soFromEnd);
+    ASSERT_EQ(c.Stream.Read(b.data(), 4), 4);
+    EXPECT_EQ(b, c.First);
+  }
+
+  // A window asked to reach past the largest position ends there, so its end is a position.
+  orvi::TRangeStream huge;
+  huge.Attach(source, kMax, 1000);
+  EXPECT_EQ(huge.GetSize(), kMax - 1000);
+  EXPECT_EQ(huge.Seek(kMax, orvi::soFromEnd), kMax - 1000);
+  EXPECT_EQ(huge.Seek(kMin, orvi::soFromCurrent), 0);
+  orvi::TRangeStream negative;
+  negative.Attach(source, -5, 10);
+  EXPECT_EQ(negative.GetSize(), 0);
+  EXPECT_EQ(negative.Seek(kMax, orvi::soFromBeginning), 0);
 }
 
 TEST(RangeStreamThreads, TwoReadersOfOneStream) {

@@ -368,12 +368,69 @@ TEST(GamePathWrite, CreatesFoldersAndDropsStaleListings) {
   ASSERT_TRUE(after);
   ASSERT_EQ(after->size(), 1u);
   EXPECT_EQ((*after)[0].Name, "shot.png");
+}
 
-  // Written behind the resolver's back: seen once the listings are dropped.
-  tree.File("bg/late.png");
-  EXPECT_EQ(folder.FindFile("bg\\late.png"), std::nullopt);
-  folder.ForgetListings();
-  EXPECT_EQ(folder.FindFile("bg\\late.png"), tree.At("bg/late.png"));
+// Files and folders made and removed behind the resolver's back, after their folders were read
+// and cached: every lookup answers as the disk is now.
+TEST(GamePathCache, AnswersAsTheDiskIsNow) {
+  TGameTree tree;
+  tree.Folder("bg");
+  tree.File("bg/old.png");
+  tree.File("bg/Gone.png");
+  tree.Folder("bg/sub");
+  tree.File("bg/sub/deep.txt");
+  tree.File("bg/was_file");
+  TGameFolder folder(tree.Root());
+  // Every folder read and cached first, hits and misses alike.
+  ASSERT_EQ(folder.FindFile("bg\\old.png"), tree.At("bg/old.png"));
+  ASSERT_EQ(folder.FindFile("bg\\gone.png"), tree.At("bg/Gone.png"));
+  ASSERT_EQ(folder.FindFile("bg\\sub\\deep.txt"), tree.At("bg/sub/deep.txt"));
+  ASSERT_EQ(folder.FindFile("bg\\late.png"), std::nullopt);
+  ASSERT_EQ(folder.FindFile("new\\a.txt"), std::nullopt);
+  ASSERT_EQ(folder.FindFile("bg\\was_file"), tree.At("bg/was_file"));
+  ASSERT_TRUE(folder.ListFolder("bg"));
+
+  tree.File("bg/late.png");  // a new file in a read folder
+  tree.Folder("new");        // a new folder and its file
+  tree.File("new/A.TXT");
+  ::unlink(tree.At("bg/Gone.png").c_str());  // gone, then back in another case
+  tree.File("bg/GONE.PNG");
+  ::unlink(tree.At("bg/sub/deep.txt").c_str());  // a folder and its file gone
+  ::rmdir(tree.At("bg/sub").c_str());
+  ::unlink(tree.At("bg/was_file").c_str());  // a file that became a folder
+  tree.Folder("bg/was_file");
+
+  struct TCase {
+    const char* Name;
+    std::optional<std::string> File;    // what FindFile answers
+    std::optional<std::string> Folder;  // what FindFolder answers
+  };
+  const TCase cases[] = {
+      {"bg\\late.png", tree.At("bg/late.png"), std::nullopt},
+      {"NEW\\a.txt", tree.At("new/A.TXT"), std::nullopt},
+      {"new", std::nullopt, tree.At("new")},
+      {"bg\\gone.png", tree.At("bg/GONE.PNG"), std::nullopt},
+      {"bg\\sub\\deep.txt", std::nullopt, std::nullopt},
+      {"bg\\sub", std::nullopt, std::nullopt},
+      {"bg\\was_file", std::nullopt, tree.At("bg/was_file")},
+      {"bg\\old.png", tree.At("bg/old.png"), std::nullopt},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(folder.FindFile(c.Name), c.File);
+    EXPECT_EQ(folder.FindFolder(c.Name), c.Folder);
+  }
+  EXPECT_EQ(folder.ListFolder("bg\\sub"), std::nullopt);
+  const auto listing = folder.ListFolder("bg");
+  ASSERT_TRUE(listing);
+  std::vector<std::string> names;
+  for (const TGameEntry& e : *listing) names.push_back(e.HostName);
+  EXPECT_EQ(names, (std::vector<std::string>{"GONE.PNG", "late.png", "old.png", "was_file"}));
+
+  // A file written through PathForWrite where a cached listing has no such name yet takes the
+  // name already on disk, never a second spelling beside it.
+  tree.File("bg/Shot.PNG");
+  EXPECT_EQ(folder.PathForWrite("bg\\shot.png", false), tree.At("bg/Shot.PNG"));
 }
 
 TEST(GamePathList, NamesOrderAndWhatIsLeftOut) {

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <sstream>
 
+#include "core/scramble_settings.h"
 #include "project_fixture.h"
+#include "support/archive_fixture.h"
 #include "tools/orvirun/runner.h"
 
 namespace orvi::test {
@@ -140,6 +142,25 @@ TEST_F(ProjectRun, EndsWithTheMainLineOrTheFrameLimit) {
   EXPECT_EQ(Run(nullptr, 0).Frames, 0);
 }
 
+// A game packed by a player with other scrambler values runs once the file beside it gives them.
+TEST_F(ProjectRun, AGameWithItsOwnScramblerValues) {
+  const TScrambleSettings theirs{69069, 777, 0x0F0F};
+  TSettingsWriter settings;
+  TPageBuilder start;
+  start.Commands = {RecordCommand("packed", 1)};
+  ScrambleSettings() = theirs;
+  const std::vector<std::uint8_t> archive =
+      BuildArchive(102, {{"orvi.qpb", settings.Bytes(), 3}, {"start.qsb", start.Bytes(), 3}});
+  ScrambleSettings() = TScrambleSettings();
+  Write("game.dat", archive);
+  const std::string text = FormatScrambleSettings(theirs);
+  Write("SCRAMBLE.INI", std::vector<std::uint8_t>(text.begin(), text.end()));
+  const run::TRunResult r = Run(nullptr);
+  EXPECT_FALSE(r.Fatal) << m_log.str();
+  EXPECT_EQ(RecordedRuns(), (std::vector<std::string>{"packed"}));
+  EXPECT_EQ(ScrambleSettings(), TScrambleSettings());  // the run leaves the defaults behind
+}
+
 TEST_F(ProjectRun, StartUpFailures) {
   std::string variables;
   // No start page: the box is logged, and the run is over before a frame.
@@ -156,6 +177,20 @@ TEST_F(ProjectRun, StartUpFailures) {
   Write("orvi.qpb", settings.Bytes());
   r = Run(nullptr);
   EXPECT_TRUE(r.Fatal);
+  // A malformed file of scrambler values beside the game: named in the log, and no game runs.
+  settings.Version = 117;
+  Write("orvi.qpb", settings.Bytes());
+  Write("scramble.ini", {'H', 'e', 'a', 'd', 'e', 'r', 'S', 'e', 'e', 'd', 'M', 'a', 's', 'k'});
+  m_log.str("");
+  r = Run(&variables);
+  EXPECT_TRUE(r.Stop);
+  EXPECT_TRUE(r.Fatal);
+  EXPECT_EQ(r.Frames, 0);
+  EXPECT_NE(m_log.str().find("/scramble.ini:line 1: not of the form Key = value"),
+            std::string::npos)
+      << m_log.str();
+  EXPECT_EQ(variables, "{\"variables\": [], \"stop\": true, \"fatal\": true}\n");
+  EXPECT_EQ(ScrambleSettings(), TScrambleSettings());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "core/records.h"
+#include "core/scramble_settings.h"
 #include "core/vrfiles/filemanager.h"
 #include "host/hostglobals.h"
 #include "platform/charset.h"
@@ -74,17 +75,21 @@ bool MainLineEnded(const TProject& project) {
 
 // The archives of the game as the host adds them: the in-memory archive first, then the folder's
 // "game.dat" or the archive file given.
+// The game's own scrambler values, when a file beside it gives them, are in force before its
+// first archive is read; a malformed file raises.
 void OpenGame(const std::string& game) {
   InitVrFiles();
   VrFileMan->AddArchive("");
   if (platform::DirectoryExists(game)) {
     VrFileMan->SetGameFolder(game);
+    UseGameScrambleSettings(VrFileMan->GameFolder);
     platform::TGameFolder folder(VrFileMan->GameFolder);
     if (const auto archive = folder.FindFile("game.dat")) VrFileMan->AddArchive(*archive);
     return;
   }
   const std::size_t slash = game.rfind('/');
   VrFileMan->SetGameFolder(slash == std::string::npos ? "./" : game.substr(0, slash + 1));
+  UseGameScrambleSettings(VrFileMan->GameFolder);
   VrFileMan->AddArchive(game);
 }
 
@@ -186,10 +191,17 @@ std::string TraceJson(const std::vector<TTracePoint>& trace) {
 TRunResult RunGame(const TRunOptions& options, std::ostream& log, std::string* variables) {
   TRunResult result;
   ResetHostGlobals();
-  OpenGame(options.Game);
+  const auto say = [&log](const std::string& text) { log << platform::Cp932ToUtf8(text) << "\n"; };
+  bool opened = true;
+  try {
+    OpenGame(options.Game);
+  } catch (const std::exception& e) {
+    // A game whose files cannot be opened never starts.
+    say(std::string("エラー: ") + e.what());
+    opened = false;
+  }
   ParamMan = std::make_unique<TParamCollection>();
   bool closeRequested = false;
-  const auto say = [&log](const std::string& text) { log << platform::Cp932ToUtf8(text) << "\n"; };
   ScriptHost().Log = say;
   ScriptHost().Warning = [&](const std::string& text, const std::string& caption) {
     say(caption + ": " + text);
@@ -206,7 +218,9 @@ TRunResult RunGame(const TRunOptions& options, std::ostream& log, std::string* v
       if (ParseTraceLine(line, point)) result.Trace.push_back(std::move(point));
     };
   }
-  {
+  if (!opened) {
+    result.Stop = result.Fatal = true;
+  } else {
     TProjectStart start;
     start.Params = {options.Game};
     // "save.dat" is read where the game keeps it and never written or copied: no user folder is
@@ -237,6 +251,7 @@ TRunResult RunGame(const TRunOptions& options, std::ostream& log, std::string* v
   if (variables != nullptr) *variables = VariablesJson(*ParamMan, result.Stop, result.Fatal);
   ParamMan.reset();
   FreeVrFiles();
+  ScrambleSettings() = TScrambleSettings();
   ScriptHost() = TScriptHost();
   ProjectHost() = TProjectHost();
   OrviLogWrite = nullptr;

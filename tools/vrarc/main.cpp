@@ -9,10 +9,12 @@
 // backslashes.
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/errors.h"
@@ -102,8 +104,26 @@ int Cat(const std::string& path, const std::string& name) {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+// Warns when nothing would read the archive appended to `out`: only one of our players reads its
+// own file's trailer whatever the file is called, and any other program's trailer is read only
+// from a file named ".exe" or ".scr".
+void WarnIfNoPlayerReads(const std::vector<std::uint8_t>& program, const std::string& out) {
+  const std::string_view mark = orvi::kOwnArchiveReaderMark;
+  if (std::search(program.begin(), program.end(), mark.begin(), mark.end()) != program.end())
+    return;
+  std::string ext = fs::path(out).extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == ".exe" || ext == ".scr") return;
+  std::fprintf(stderr,
+               "vrarc: warning: %s: no player will read its archive: the program is not a player "
+               "of ours, which reads its own file under any name, and other files are read for "
+               "an appended archive only when named .exe or .scr\n",
+               out.c_str());
+}
+
 int Append(const std::string& exe, const std::string& archive, const std::string& out) {
   std::vector<std::uint8_t> bytes = ReadAll(exe);
+  WarnIfNoPlayerReads(bytes, out);
   const std::vector<std::uint8_t> data = ReadAll(archive);
   if (bytes.size() > 0x7FFFFFFF) throw orvi::EOrviError("the program is too large for the trailer");
   const auto at = static_cast<std::uint32_t>(bytes.size());

@@ -69,6 +69,9 @@ std::string ChangeFileExt(const std::string& hostPath, const char* ext) {
 
 }  // namespace
 
+// Kept in the program's file even though nothing reads it at run time.
+[[gnu::used]] const char kOwnArchiveReaderMark[] = "orvi:reads-its-own-archive-trailer";
+
 bool HasArchiveTrailer(const std::string& fileName) {
   try {
     TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
@@ -123,7 +126,9 @@ void TVrFileCollection::Open(const std::string& fileName) {
   m_looseFiles = std::make_unique<platform::TGameFolder>(BaseFolder);
   ArchiveStream = std::make_unique<TZuBigFileStream>(fileName, fmOpenRead | fmShareDenyWrite);
   const std::int64_t size = ArchiveStream->GetSize();
-  if (HasExtension(fileName, {".exe", ".scr"})) {
+  // A Linux program has no ".exe" name, so the running program's own file is read for its
+  // trailer whatever it is called; every other file only by the name a Windows program has.
+  if (HasExtension(fileName, {".exe", ".scr"}) || platform::IsProgramFile(fileName)) {
     // The trailer: the index's offset, then "qv" (which the host checked before adding the file).
     if (size < 6) RaiseDamaged();
     std::uint8_t b[4];

@@ -81,6 +81,11 @@ bool IsWorthCompressing(TStream& file, const std::string& entryName);
 // pieces of 1048576 bytes; the stream's position is left at its end.
 std::int32_t StreamCrc32(TStream& stream);
 
+// Every program that holds this archive reader carries this text in its file, and such a
+// program reads an archive appended to its own file whatever the file is called (see Open); the
+// packer looks for it to tell a player from any other program.
+extern const char kOwnArchiveReaderMark[];
+
 // The host's checks before it adds an archive: a file whose last two bytes are "qv" (an archive
 // appended to a program), and a module whose resource "DUMMY" of type "BINTYPE" ends in "vf".
 bool HasArchiveTrailer(const std::string& fileName);
@@ -92,8 +97,10 @@ class TVrFileCollection : public THashCollectionOf<TVrFile> {
   ~TVrFileCollection() override;
 
   // Frees every entry and the data, then opens the archive `fileName` (a host path). A name that
-  // is no existing file makes a folder view: its loose files only. An index that cannot be right
-  // raises "%s:damaged archive" with the file name.
+  // is no existing file makes a folder view: its loose files only. The index is found by the
+  // trailer in a file named ".exe" or ".scr" and in the running program's own file, whatever its
+  // name; else in the ".ext" side file, else at the start. An index that cannot be right raises
+  // "%s:damaged archive" with the file name.
   void Open(const std::string& fileName);
   // Frees every entry and the data, then opens the archive in a resource of `fileName`: of our own
   // program when that is its path, else of that Windows executable read as data (nothing is ever

@@ -228,17 +228,25 @@ bool TVrFileManager::Exists(const std::string& name) {
 void TVrFileManager::LoadFile(TStream& target, const std::string& name) {
   auto* memory = dynamic_cast<TMemoryStream*>(&target);
   if (memory != nullptr) memory->SetSize(0);
+  // False when the file went between its lookup and its opening: then it is missing there.
   const auto loadLoose = [&](const std::string& path) {
-    if (memory != nullptr) {
-      memory->LoadFromFile(path);
-    } else {
-      TFileStream file(path, fmOpenRead | fmShareDenyWrite);
-      CopyStream(target, file, 0);
+    try {
+      if (memory != nullptr) {
+        memory->LoadFromFile(path);
+      } else {
+        TFileStream file(path, fmOpenRead | fmShareDenyWrite);
+        CopyStream(target, file, 0);
+      }
+    } catch (const EOrviError&) {
+      if (platform::FileExists(path)) throw;
+      return false;
     }
     target.SetPosition(0);
+    return true;
   };
-  if (const std::string loose = FindLoose(m_gameFolder.get(), name); !loose.empty())
-    return loadLoose(loose);
+  if (const std::string loose = FindLoose(m_gameFolder.get(), name);
+      !loose.empty() && loadLoose(loose))
+    return;
   for (const auto& a : m_archives) {
     TVrFile* entry = a->FindEntry(name);
     if (entry == nullptr) continue;
@@ -247,7 +255,7 @@ void TVrFileManager::LoadFile(TStream& target, const std::string& name) {
     a->LoadEntry(target, name);
     return;
   }
-  if (const std::string disc = FindOnDisc(name); !disc.empty()) return loadLoose(disc);
+  if (const std::string disc = FindOnDisc(name); !disc.empty() && loadLoose(disc)) return;
   RaiseMissing(name);
 }
 
@@ -286,15 +294,30 @@ std::string TVrFileManager::ExtractToTemp(const std::string& name) {
   return path;
 }
 
+namespace {
+
+// A whole-file range stream over a loose file, or null when the file went since it was found.
+std::unique_ptr<TStream> OpenLooseRange(const std::string& path) {
+  try {
+    return std::make_unique<TFileRangeStream>(path, 0, 0);
+  } catch (const EOrviError&) {
+    if (platform::FileExists(path)) throw;
+    return nullptr;
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<TStream> TVrFileManager::OpenRange(const std::string& name) {
   if (const std::string loose = FindLoose(m_gameFolder.get(), name); !loose.empty()) {
-    return std::make_unique<TFileRangeStream>(loose, 0, 0);
+    if (std::unique_ptr<TStream> range = OpenLooseRange(loose)) return range;
   }
   for (const auto& a : m_archives) {
     if (std::unique_ptr<TStream> range = a->OpenRange(name)) return range;
   }
-  if (const std::string disc = FindOnDisc(name); !disc.empty())
-    return std::make_unique<TFileRangeStream>(disc, 0, 0);
+  if (const std::string disc = FindOnDisc(name); !disc.empty()) {
+    if (std::unique_ptr<TStream> range = OpenLooseRange(disc)) return range;
+  }
   RaiseMissing(name);
 }
 
