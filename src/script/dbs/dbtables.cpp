@@ -710,8 +710,7 @@ void TDBTable::LoadFromStream(TStream& stream, std::int32_t) {
   fields.LoadFromStream(stream);
   const std::int32_t size = fields.RecordSize();
   const std::int32_t count = dbstream::ReadInt(stream);
-  if (count < 0 || count > kMaxDBRecordCount ||
-      std::int64_t{count} * size > dbstream::BytesLeft(stream))
+  if (count < 0 || count > kMaxDBRecordCount || std::int64_t{count} * size > BytesLeft(stream))
     dbstream::Damaged();
   std::vector<std::unique_ptr<std::uint8_t[]>> records;
   records.reserve(static_cast<std::size_t>(count));

@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/records.h"
+#include "core/streamcounts.h"
 #include "script/params/property_table.h"
 #include "script/params/sysfuncs.h"
 #include "script/params/vartable.h"
@@ -139,18 +140,14 @@ std::unique_ptr<TCustomParam> CopyOperand(const TCustomParam& operand) {
 
 void TOrviParser::LoadFromStream(TStream& stream) {
   Operations.clear();
-  const std::int64_t left = stream.GetSize() - stream.GetPosition();
-  const std::int32_t count = ReadStreamInt(stream);
-  if (count < 0 || static_cast<std::int64_t>(count) * 9 > left) throw EOrviError(kDamagedData);
+  // An operation takes at least its opcode, its target's count and its operand count.
+  const std::int32_t count = ReadListCount(stream, 9);
   for (std::int32_t i = 0; i < count; ++i) {
     TOpeData op;
     op.OpeCode = ReadStreamByte(stream);
     op.Target = ReadStreamString(stream);
-    const std::int32_t operands = ReadStreamInt(stream);
-    if (operands < 0 ||
-        static_cast<std::int64_t>(operands) * 2 > stream.GetSize() - stream.GetPosition()) {
-      throw EOrviError(kDamagedData);
-    }
+    // An operand takes at least its kind byte and one byte of payload.
+    const std::int32_t operands = ReadListCount(stream, 2);
     if (op.OpeCode == ocFunc) op.FuncId = ReadStreamByte(stream);
     for (std::int32_t k = 0; k < operands; ++k) op.Operands.push_back(ReadOperand(stream));
     Operations.push_back(std::move(op));

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/jstrm.h"
 #include "core/records.h"
+#include "core/streamcounts.h"
 #include "script/params/valuetext.h"
 
 namespace orvi {
@@ -27,18 +28,11 @@ std::int64_t Product(const std::vector<std::int32_t>& sizes) {
   return n;
 }
 
-std::int64_t BytesLeft(TStream& stream) {
-  return stream.GetSize() - stream.GetPosition();
-}
-
 // An element count from the stream, checked before anything is allocated.
 std::int32_t ReadCount(TStream& stream, std::int64_t minimumItemSize) {
   const std::int32_t n = ReadStreamInt(stream);
-  if (n < 0 || n > kMaxParamElements ||
-      static_cast<std::int64_t>(n) * minimumItemSize > BytesLeft(stream)) {
-    throw EOrviError(kDamagedData);
-  }
-  return n;
+  if (n > kMaxParamElements) throw EOrviError(kDamagedData);
+  return CheckedCount(stream, n, minimumItemSize);
 }
 
 }  // namespace
