@@ -544,6 +544,56 @@ TEST(TablesFilter, Cases) {
   }
 }
 
+// Ignoring case, tables fold the full-width Latin, Greek and Cyrillic letters as ASCII ones, in
+// filter keys, field names and table names alike, by the same equality a value array's search
+// uses; kana never fold.
+TEST(TablesFilter, FullWidthLettersFoldIgnoringCase) {
+  const std::vector<std::string> texts = {"Ａ", "ａ", "ＡＢ", "Ｃ", "Ω", "ω", "Я", "я", "ア", "ヂ"};
+  TDBManager m;
+  ASSERT_EQ(m.CreateTable("Ｉｔｅｍｓ", 0), 0);
+  TDBCustomTable& t = *m.ActiveTable();
+  ASSERT_EQ(t.Fields.AddField("ｎａｍｅ", ftStr, 8), 0);
+  EXPECT_EQ(t.Fields.AddField("ＮＡＭＥ", ftInt, 0), -1);  // the same name
+  for (const std::string& s : texts) {
+    ASSERT_TRUE(t.Append());
+    ASSERT_TRUE(t.SetStrByName("ｎａｍｅ", s));
+  }
+  const TParamStr key = Strs({"ＮａＭｅ"});
+  const struct {
+    const char* Value;
+    bool IgnoreCase, Partial;
+    std::vector<std::int32_t> Expected;
+  } cases[] = {
+      {"ａ", true, false, {0, 1}},
+      {"Ａ", true, false, {0, 1}},
+      {"ａ", false, false, {1}},
+      {"ａｂ", true, false, {2}},
+      {"ω", true, false, {4, 5}},
+      {"Я", true, false, {6, 7}},
+      {"ヂ", true, false, {9}},  // 83 61 is no lower-case 83 41
+      {"ｘａｂｘ", true, true, {0, 1, 2}},
+      {"ｘａｂｘ", false, true, {1}},
+      {"яω", true, true, {4, 5, 6, 7}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Value << " " << c.IgnoreCase << c.Partial);
+    std::vector<std::int32_t> list;
+    const TParamStr value = Strs({c.Value});
+    t.Filter(list, &key, &value, c.IgnoreCase, c.Partial);
+    EXPECT_EQ(list, c.Expected);
+    if (!c.Partial) {
+      const TParamStr all = Strs(texts);
+      EXPECT_EQ(all.IndexOfStr(c.Value, !c.IgnoreCase, false),
+                c.Expected.empty() ? -1 : c.Expected.front());
+    }
+  }
+  EXPECT_EQ(m.IndexOf("ｉＴＥＭＳ"), 0);
+  EXPECT_TRUE(m.SetActive("ＩＴＥＭＳ"));
+  const TParamStr lower = Strs({"ａｂ"});
+  EXPECT_EQ(m.DirectGetStr("ｉｔｅｍｓ", &key, &lower, true, false, "ＮＡＭＥ", "none"), "ＡＢ");
+  EXPECT_EQ(m.DirectGetStr("ｉｔｅｍｓ", &key, &lower, false, false, "ＮＡＭＥ", "none"), "none");
+}
+
 // ---- sort
 
 std::vector<std::int32_t> IdsOf(TDBTable& t) {

@@ -53,7 +53,7 @@ std::unique_ptr<TDBCustomTable> TDBManager::NewTable(std::uint8_t, const std::st
 
 int TDBManager::IndexOf(std::string_view name) const {
   for (int i = 0; i < Count(); ++i)
-    if (AnsiSameText(m_tables[static_cast<std::size_t>(i)]->Name, name)) return i;
+    if (ScriptSameText(m_tables[static_cast<std::size_t>(i)]->Name, name)) return i;
   return -1;
 }
 

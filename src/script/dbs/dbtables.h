@@ -9,8 +9,9 @@
 // (int32, little-endian), a float 10 (the x87 extended form), a flag 1 (0 or 1), a text its
 // declared size + 1 (zero-terminated, cut byte-wise to the declared size).
 //
-// Names of tables and fields compare case-insensitively under the system's case fold
-// (AnsiSameText): ASCII letters only, never a trail byte.
+// Names of tables and fields compare case-insensitively under the script's case fold
+// (ScriptSameText): ASCII letters and the full-width Latin, Greek and Cyrillic ones, never a trail
+// byte on its own.
 
 #include <cstdint>
 #include <memory>

@@ -103,7 +103,7 @@ std::int32_t TCustomParam::IndexOfStr(const std::string& text, bool caseSensitiv
       const std::string hay = caseSensitive ? item : ScriptLowerCase(item);
       // A match must start at a character, never inside a double-byte one.
       if (JPos(wanted, hay) > 0) return i;
-    } else if (caseSensitive ? item == text : ScriptLowerCase(item) == wanted) {
+    } else if (caseSensitive ? item == text : ScriptSameText(item, text)) {
       return i;
     }
   }
