@@ -922,6 +922,41 @@ TEST(TablesStream, EachScopeReplacesOnlyItsOwnTables) {
   EXPECT_EQ(m.Count(), 3);
 }
 
+// A table takes the scope of the section it is read from, whatever scope byte it stores: a game
+// save that carried a status table keeps it as a game-save table, still active, and writes it
+// back into the game save, never into the status.
+TEST(TablesStream, ATableTakesTheScopeOfItsSection) {
+  constexpr std::size_t kScopeByte = 17;  // of the first table, in both hand-built streams
+  const struct {
+    const char* Name;
+    std::string Good;  // what the writer makes of the section
+    std::uint8_t Section;
+    std::uint8_t StoredScope;
+  } cases[] = {
+      {"status table in a game save", Scope0Bytes("Save"), 0, 1},
+      {"game-save table in the status", Scope1Bytes(), 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_EQ(c.Good[kScopeByte], static_cast<char>(c.Section));
+    std::string bytes = c.Good;
+    bytes[kScopeByte] = static_cast<char>(c.StoredScope);
+    TDBManager m;
+    TMemoryStream in = StreamOf(bytes);
+    m.LoadFromStream(in, c.Section);
+    ASSERT_GE(m.Count(), 1);
+    EXPECT_EQ(m.Items(0).Scope, c.Section);
+    ASSERT_NE(m.ActiveTable(), nullptr);
+    EXPECT_EQ(m.ActiveTable()->Name, c.Section == 0 ? "Save" : "Stat");
+    TMemoryStream same, other;
+    m.SaveToStream(same, c.Section);
+    m.SaveToStream(other, c.StoredScope);
+    EXPECT_EQ(Bytes(same), c.Good);
+    // The other section holds no table (a game save still names the active one, of any scope).
+    EXPECT_EQ(Bytes(other), I32(100) + I32(0) + (c.StoredScope == 0 ? S("Stat") : std::string()));
+  }
+}
+
 TEST(TablesStream, TruncatedStreamsRaiseAndChangeNothing) {
   const std::string bytes = Scope0Bytes();
   for (std::size_t n = 0; n < bytes.size(); ++n) {

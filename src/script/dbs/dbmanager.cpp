@@ -271,6 +271,11 @@ void TDBManager::LoadFromStream(TStream& stream, std::uint8_t scope) {
     const std::uint8_t kind = dbstream::ReadByte(stream);
     auto table = NewTable(kind, std::string(), 0);
     table->LoadFromStream(stream, version);
+    // Every table of a section belongs to that section's scope, whatever its stored scope byte
+    // says: the writer stores each table in the section of its own scope, so in its files the two
+    // agree, and a table that disagreed would move from a game save into the status (or back)
+    // and leave the game save naming an active table it no longer holds.
+    table->Scope = scope;
     loaded.push_back(std::move(table));
   }
   std::string activeName;
