@@ -334,6 +334,46 @@ TEST_F(InterpTest, ReturnsIntoVariables) {
   EXPECT_FALSE(StopFlag);
 }
 
+// A page of return kind 0 returns nothing: the named variable, plain or an array, keeps its value
+// and the line after the Call runs, where copying the shapeless result used to stop the game.
+TEST_F(InterpTest, ACallIntoAPageOfNoReturnKindLeavesTheVariable) {
+  for (const bool array : {false, true}) {
+    SCOPED_TRACE(array ? "array" : "plain");
+    TScriptWorld w;
+    TScriptWriter main("main.qsb");
+    main.Call("f.qsb", 0, "r", {}).Continuing(false).Calc("back = 1");
+    w.Write(main);
+    TScriptWriter f("f.qsb");
+    f.ReturnKind() = PT_NONE;
+    f.Calc("inside = 1").Exit();
+    w.Write(f);
+    Var("back", 0);
+    Var("inside", 0);
+    TCustomParam& r = *ParamMan->AddNamedVariable(PT_INT, "r").Value;
+    if (array) {
+      r.SetDims({3});
+      for (std::int32_t i = 0; i < 3; ++i) r.SetIntAt(i, 10 + i);
+    } else {
+      r.SetInt(7);
+    }
+    w.Calls->StartPage("main.qsb");
+    w.Frames(1);
+    EXPECT_FALSE(StopFlag);
+    EXPECT_FALSE(FatalFlag);
+    EXPECT_EQ(w.Int("inside"), 1);
+    EXPECT_EQ(w.Int("back"), 1);
+    TCustomParam& after = *ParamMan->FindVariableItem("r")->Value;
+    if (array) {
+      EXPECT_EQ(after.Dims(), std::vector<std::int32_t>{3});
+      ASSERT_EQ(after.GetCount(), 3);
+      for (std::int32_t i = 0; i < 3; ++i) EXPECT_EQ(after.GetIntAt(i), 10 + i);
+    } else {
+      EXPECT_EQ(after.Dims(), std::vector<std::int32_t>{});
+      EXPECT_EQ(after.GetInt(), 7);
+    }
+  }
+}
+
 TEST_F(InterpTest, LoopsEndTheFrameAtTheStepBudget) {
   TScriptWorld w;
   TScriptWriter main("main.qsb");

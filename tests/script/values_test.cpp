@@ -310,6 +310,13 @@ TEST(ValuesArrays, CopyAndAssign) {
   AssignConverted(fromPlain, plain);
   EXPECT_EQ(fromPlain.Dims(), std::vector<std::int32_t>{1});
   EXPECT_EQ(fromPlain.GetFloatAt(0), 3.0L);
+  // An unbound reference (what a page of no return kind hands back) has no dimensions at all:
+  // nothing is copied and the target keeps its shape and elements.
+  TParamVar unbound;
+  ASSERT_EQ(unbound.GetDimCount(), 0);
+  AssignConverted(target, unbound);
+  EXPECT_EQ(target.Dims(), (std::vector<std::int32_t>{2, 2}));
+  EXPECT_EQ(target.GetIntAt(3), 12);
 
   std::vector<std::string> list = {"b", "a", "B"};
   EXPECT_LT(StringSortCompare(list, 1, 0, false), 0);

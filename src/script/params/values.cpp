@@ -449,6 +449,9 @@ std::unique_ptr<TCustomParam> MakeParamOfKind(std::uint8_t kind) {
 void AssignConverted(TCustomParam& target, const TCustomParam& source) {
   std::vector<std::int32_t> sizes;
   for (std::int32_t d = 0; d < source.GetDimCount(); ++d) sizes.push_back(source.GetDimSize(d));
+  // A source without a shape (an unbound reference: the result of a page that returns nothing)
+  // has nothing to copy; the target keeps its value rather than the copy raising on no sizes.
+  if (sizes.empty()) return;
   target.SetDims(sizes);
   const std::int32_t n = std::min(source.GetCount(), target.GetCount());
   for (std::int32_t i = 0; i < n; ++i) {
