@@ -393,6 +393,9 @@ void TOrviParser::EvaluateOp(TOpeData& op) {
     case ocESmall: {
       const TCustomParam& a = Operand(op, 0);
       const TCustomParam& b = Operand(op, 1);
+      // -1, 0 or 1 as a is below, equal to or above b; kUnordered when a NaN takes part (only a
+      // stored float literal can hold one): then no ordered comparison holds and only <> does.
+      constexpr int kUnordered = 2;
       int c;
       switch (a.GetKind()) {
         case PT_STR: {
@@ -402,7 +405,7 @@ void TOrviParser::EvaluateOp(TOpeData& op) {
         }
         case PT_FLOAT: {
           const long double x = a.GetFloat(), y = b.GetFloat();
-          c = (x > y) - (x < y);
+          c = std::isnan(x) || std::isnan(y) ? kUnordered : (x > y) - (x < y);
           break;
         }
         case PT_BOOL: {
@@ -425,16 +428,16 @@ void TOrviParser::EvaluateOp(TOpeData& op) {
           r = c != 0;
           break;
         case ocBig:
-          r = c > 0;
+          r = c == 1;
           break;
         case ocSmall:
-          r = c < 0;
+          r = c == -1;
           break;
         case ocEBig:
-          r = c >= 0;
+          r = c == 0 || c == 1;
           break;
         default:
-          r = c <= 0;
+          r = c == 0 || c == -1;
           break;
       }
       t.SetFlag(r);
