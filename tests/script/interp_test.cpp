@@ -50,15 +50,16 @@ class InterpTest : public testing::Test {
 TEST_F(InterpTest, HandlerNamesPickPageAndLabel) {
   struct Case {
     const char* handler;
-    const char* firstLine;  // the handler's first traced command
+    const char* firstLine;  // the dispatch line
+    const char* stepLine;   // the handler's first command, as its step traces it
     std::int32_t r;
   };
   const Case cases[] = {
-      {"h.qsb:lab", "<Event>h.qsb(2)", 2},      // the label's command
-      {"h.abc:lab", "<Event>h.qsb(2)", 2},      // any extension becomes "qsb"
-      {"h.qsb", "<Event>h.qsb(1)", 12},         // no label: the first command
-      {"h.qsb:nothere", "<Event>h.qsb(1)", 12},  // a label the page lacks: the first command
-      {"sub\\h.qsb", "<Event>sub\\h.qsb(1)", 12},  // a folder, and no label
+      {"h.qsb:lab", "<Event>h.qsb(2)", "h.qsb(2)", 2},              // the label's command
+      {"h.abc:lab", "<Event>h.qsb(2)", "h.qsb(2)", 2},              // any extension becomes "qsb"
+      {"h.qsb", "<Event>h.qsb(1)", "h.qsb(1)", 12},                 // no label: the first command
+      {"h.qsb:nothere", "<Event>h.qsb(1)", "h.qsb(1)", 12},         // a label the page lacks
+      {"sub\\h.qsb", "<Event>sub\\h.qsb(1)", "sub\\h.qsb(1)", 12},  // a folder, and no label
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.handler);
@@ -79,8 +80,9 @@ TEST_F(InterpTest, HandlerNamesPickPageAndLabel) {
     w.Trace.clear();
     w.Scene.Post("", c.handler);
     w.Frames(1);
-    ASSERT_FALSE(w.Trace.empty());
+    ASSERT_GE(w.Trace.size(), 2u);
     EXPECT_EQ(w.Trace[0], c.firstLine);
+    EXPECT_EQ(w.Trace[1], c.stepLine);
     EXPECT_EQ(w.Int("r"), c.r);
     EXPECT_EQ(w.Scene.Events.Count(), 0);  // removed when the handler returned
     EXPECT_EQ(w.Calls->State, 0);
@@ -134,7 +136,9 @@ TEST_F(InterpTest, WaitResumesWithItsSavedStateAfterAHandler) {
   w.Frames(2);  // the main line's wait counts 1, 2
   w.Scene.Post("", "main.qsb:h");
   const std::vector<std::string> frames = FrameTraces(w, 7);
-  EXPECT_EQ(frames[0], "<Event>main.qsb(6) main.qsb(7) main.qsb(8) main.qsb(9) main.qsb(2)");
+  // The dispatch line, then the handler's first command traced as every command is.
+  EXPECT_EQ(frames[0],
+            "<Event>main.qsb(6) main.qsb(6) main.qsb(7) main.qsb(8) main.qsb(9) main.qsb(2)");
   // The handler's wait ran three frames, then the handler left; the main line's wait went on
   // from 2 of 5 (not from the handler's 3 of 3), so it counts three frames more.
   EXPECT_EQ(TestWaitLog(), std::vector<std::string>{"load 2/5"});
