@@ -322,41 +322,57 @@ TEST(TablesConvert, OutOfRangeIndexesChangeNothing) {
   EXPECT_EQ(i, 3);
 }
 
-TEST(TablesConvert, FloatToIntegerMatchesNearbyintl) {
-  std::mt19937_64 rng(20240601);
-  std::uniform_real_distribution<double> wide(-3e9, 3e9);
-  std::uniform_int_distribution<int> halves(-2000, 2000);
+TEST(TablesConvert, FloatToIntegerRoundsToEvenAndKeepsTheLow32Bits) {
   TDBTable t;
   t.Fields.AddField("i", ftInt, 0);
   t.Fields.AddField("f", ftFloat, 0);
   t.Append();
-  std::vector<long double> xs = {0.5L,
-                                 1.5L,
-                                 -0.5L,
-                                 -1.5L,
-                                 2147483647.5L,
-                                 -2147483648.5L,
-                                 std::numeric_limits<long double>::infinity(),
-                                 std::numeric_limits<long double>::quiet_NaN(),
-                                 1e300L};
-  for (int k = 0; k < 2000; ++k) {
-    xs.push_back(wide(rng));
-    xs.push_back(halves(rng) + 0.5L);
-  }
-  for (const long double x : xs) {
-    SCOPED_TRACE(static_cast<double>(x));
-    long double r = std::nearbyintl(x);
-    std::int32_t expected = 0;
-    if (!std::isnan(r) && r >= -9223372036854775808.0L && r < 9223372036854775808.0L)
-      expected = static_cast<std::int32_t>(
-          static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(r))));
+  const long double inf = std::numeric_limits<long double>::infinity();
+  const struct {
+    long double X;
+    std::int32_t Expected;
+  } cases[] = {
+      {0.5L, 0},
+      {1.5L, 2},
+      {2.5L, 2},
+      {3.5L, 4},
+      {-0.5L, 0},
+      {-1.5L, -2},
+      {-2.5L, -2},
+      {2.4999L, 2},
+      {-7.6L, -8},
+      {2147483646.5L, 2147483646},
+      {2147483647.5L, -2147483648},  // 2147483648: its low 32 bits
+      {-2147483648.5L, -2147483648},
+      {-2147483649.5L, 2147483646},  // -2147483650
+      {3e9L, -1294967296},
+      {-3e9L, 1294967296},
+      {4294967298.4L, 2},
+      {9223372036854774784.0L, -1024},  // 2^63 - 1024, the largest below 2^63 here
+      {9223372036854775808.0L, 0},      // 2^63 and beyond: no integer
+      {-9223372036854775808.0L, 0},     // -2^63: its low 32 bits are 0
+      {1e300L, 0},
+      {inf, 0},
+      {-inf, 0},
+      {std::numeric_limits<long double>::quiet_NaN(), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<double>(c.X));
     std::int32_t got = 0;
-    t.SetFloat(0, 1, x);
+    t.SetFloat(0, 1, c.X);
     t.GetInt(0, 1, got);
-    EXPECT_EQ(got, expected);
-    t.SetFloat(0, 0, x);
+    EXPECT_EQ(got, c.Expected);
+    t.SetFloat(0, 0, c.X);
     t.GetInt(0, 0, got);
-    EXPECT_EQ(got, expected);
+    EXPECT_EQ(got, c.Expected);
+  }
+  // Every half between -2000.5 and 2000.5 goes to its even neighbour.
+  for (std::int32_t k = -2001; k <= 2000; ++k) {
+    SCOPED_TRACE(k);
+    std::int32_t got = 0;
+    t.SetFloat(0, 1, k + 0.5L);
+    t.GetInt(0, 1, got);
+    EXPECT_EQ(got, k % 2 == 0 ? k : k + 1);
   }
 }
 
