@@ -5,14 +5,6 @@
 
 namespace orvi {
 
-std::int32_t ReadListCount(TStream& stream, std::int64_t minimumItemSize) {
-  const std::int32_t count = ReadStreamInt(stream);
-  const std::int64_t left = stream.GetSize() - stream.GetPosition();
-  if (count < 0 || static_cast<std::int64_t>(count) * minimumItemSize > left)
-    throw EOrviError(kDamagedData);
-  return count;
-}
-
 void TArrayString::SaveToStream(TStream& stream) const {
   WriteStreamInt(stream, Count());
   for (const std::string& item : Items) WriteStreamString(stream, item);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/streamcounts.h"
 #include "core/streams.h"
 
 namespace orvi {
@@ -23,9 +24,5 @@ class TArrayString {
 
   std::vector<std::string> Items;
 };
-
-// The count of a stored list, checked against the bytes left: each item takes at least
-// `minimumItemSize` bytes. Raises "damaged data" otherwise.
-std::int32_t ReadListCount(TStream& stream, std::int64_t minimumItemSize);
 
 }  // namespace orvi

@@ -3,22 +3,12 @@
 #include "core/errors.h"
 #include "core/jstrm.h"
 #include "core/records.h"
+#include "core/streamcounts.h"
 #include "core/sysutils.h"
 #include "platform/files.h"
 
 namespace orvi {
 namespace {
-
-std::int64_t BytesLeft(TStream& stream) {
-  return stream.GetSize() - stream.GetPosition();
-}
-
-// A count from the record, checked against what `each` bytes per item leave room for.
-std::int32_t CheckedCount(TStream& stream, std::int32_t count, std::int64_t each) {
-  if (count < 0 || static_cast<std::int64_t>(count) * each > BytesLeft(stream))
-    throw EOrviError(kDamagedData);
-  return count;
-}
 
 std::int64_t ReadInt64(TStream& stream) {
   const auto low = static_cast<std::uint32_t>(ReadStreamInt(stream));

@@ -45,6 +45,32 @@ std::string ScriptLowerCase(std::string_view s) {
   return out;
 }
 
+std::string ScriptUpperCase(std::string_view s) {
+  std::string out(s);
+  for (std::size_t i = 0; i < out.size();) {
+    const std::size_t n = CharByteLength(out, i);
+    const auto b = static_cast<unsigned char>(out[i]);
+    if (n == 1) {
+      out[i] = static_cast<char>(UpperAsciiByte(b));
+    } else {
+      const auto t = static_cast<unsigned char>(out[i + 1]);
+      unsigned upper = t;
+      if (b == 0x82 && t >= 0x81 && t <= 0x9A) upper = t - 0x21;  // full-width a..z
+      if (b == 0x83 && t >= 0xBF && t <= 0xD6) upper = t - 0x20;  // Greek small letters
+      if (b == 0x84 && t >= 0x70 && t <= 0x91 && t != 0x7F)       // Cyrillic small letters
+        upper = t < 0x7F ? t - 0x30 : t - 0x31;
+      out[i + 1] = static_cast<char>(upper);
+    }
+    i += n;
+  }
+  return out;
+}
+
+bool ScriptSameText(std::string_view a, std::string_view b) {
+  // The folding keeps every character's byte length, so texts of different lengths differ.
+  return a.size() == b.size() && ScriptLowerCase(a) == ScriptLowerCase(b);
+}
+
 std::string AnsiUpperCase(std::string_view s) {
   return MapCase<UpperAsciiByte>(s);
 }

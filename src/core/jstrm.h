@@ -42,6 +42,11 @@ std::string AnsiUpperCase(std::string_view s);
 // Greek and Cyrillic capitals of the double-byte set become their small letters (as the system's
 // text functions fold them); kana and every other double-byte character stay as they are.
 std::string ScriptLowerCase(std::string_view s);
+// The upper case of the same letters: the exact inverse of ScriptLowerCase on them.
+std::string ScriptUpperCase(std::string_view s);
+// Equality ignoring case under that folding: the one comparison by which script tables match
+// table names, field names and filter keys, and a value array finds an element, ignoring case.
+bool ScriptSameText(std::string_view a, std::string_view b);
 
 // Case-insensitive comparison of two texts under the mapping above: negative, zero or positive as
 // `a` sorts before, equal to or after `b`, comparing the lowered bytes as unsigned values.

@@ -1,5 +1,6 @@
 #include "core/sysutils.h"
 
+#include "core/digits.h"
 #include "core/jstrm.h"
 
 namespace orvi {
@@ -17,23 +18,9 @@ std::int32_t StrToIntDef(std::string_view text, std::int32_t fallback) {
     base = 16;
     i += 2;
   }
-  if (i == text.size()) return fallback;
-  std::int64_t value = 0;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    int digit;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (base == 16 && c >= 'a' && c <= 'f') {
-      digit = c - 'a' + 10;
-    } else if (base == 16 && c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else {
-      return fallback;
-    }
-    value = value * base + digit;
-    if (value > (std::int64_t{1} << 32)) return fallback;
-  }
+  const auto digits = ParseDigits(text.substr(i), base, std::uint64_t{1} << 32);
+  if (!digits) return fallback;
+  auto value = static_cast<std::int64_t>(*digits);
   if (negative) value = -value;
   // Hexadecimal spellings may give the whole 32-bit pattern ($FFFFFFFF is -1).
   if (base == 16 && !negative && value <= 0xFFFFFFFFll)

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/digits.h"
 #include "core/errors.h"
 #include "core/jstrm.h"
 
@@ -179,28 +180,11 @@ bool XmlTryStrToInt(std::string_view text, std::int32_t& value) {
     hex = true;
     i += 2;
   }
-  if (i >= text.size()) return false;
-  std::uint64_t acc = 0;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    int digit;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (hex && c >= 'a' && c <= 'f') {
-      digit = c - 'a' + 10;
-    } else if (hex && c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else {
-      return false;
-    }
-    if (hex) {
-      if (acc > 0x0FFFFFFFu) return false;
-      acc = acc * 16 + static_cast<std::uint64_t>(digit);
-    } else {
-      acc = acc * 10 + static_cast<std::uint64_t>(digit);
-      if (acc > 2147483648u) return false;
-    }
-  }
+  // Hexadecimal spells up to all 32 bits; decimal up to the magnitude of the int32 minimum.
+  const auto digits =
+      ParseDigits(text.substr(i), hex ? 16 : 10, hex ? 0xFFFFFFFFu : std::uint64_t{1} << 31);
+  if (!digits) return false;
+  const std::uint64_t acc = *digits;
   if (hex) {
     // Hexadecimal spells the 32 bits; the sign negates them.
     std::uint32_t bits = static_cast<std::uint32_t>(acc);

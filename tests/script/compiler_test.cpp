@@ -170,6 +170,34 @@ TEST_F(CompileRun, LiteralTypingAndShiftJis) {
   EXPECT_TRUE(RunStatementText("missing = 1"));  // errors inside the run are silent
 }
 
+// A sign that leads the whole expression binds last, after every operator (-1 >> 28 is
+// -(1 >> 28)); a sign after "=" is a sign after an operator and binds first. Pinned both as the
+// operations and as the values they give.
+TEST_F(CompileRun, ALeadingSignBindsLast) {
+  ParamMan->AddNamedVariable(PT_INT, "a").Value->SetInt(5);
+  ParamMan->AddNamedVariable(PT_INT, "b").Value->SetInt(3);
+  ParamMan->AddNamedVariable(PT_INT, "x").Value->SetInt(0);
+  struct Case {
+    const char* text;
+    const char* listing;
+    const char* value;  // the result, or x afterwards for an assignment
+  };
+  const Case cases[] = {
+      {"-1 + 2", "ocPlus ____0 := 1, 2; ocMinus ____1 := 0, ____0; ocTo ____arg := ____1", "-3"},
+      {"-a + b", "ocPlus ____0 := a, b; ocMinus ____1 := 0, ____0; ocTo ____arg := ____1", "-8"},
+      {"x = -1 + 2", "ocMinus ____0 := 0, 1; ocPlus ____1 := ____0, 2; ocTo x := ____1", "1"},
+      {"-1 >> 28", "ocShiftR ____0 := 1, 28; ocMinus ____1 := 0, ____0; ocTo ____arg := ____1",
+       "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Compiled(c.text), c.listing);
+    const std::string result = Eval(c.text);
+    EXPECT_EQ(result == "<none>" ? ParamMan->FindVariableItem("x")->Value->GetStr() : result,
+              c.value);
+  }
+}
+
 // A reference evaluator of flat integer expressions: the nine levels, left to right within a
 // level, and a leading sign applied last.
 struct TRef {

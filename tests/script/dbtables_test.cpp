@@ -322,41 +322,57 @@ TEST(TablesConvert, OutOfRangeIndexesChangeNothing) {
   EXPECT_EQ(i, 3);
 }
 
-TEST(TablesConvert, FloatToIntegerMatchesNearbyintl) {
-  std::mt19937_64 rng(20240601);
-  std::uniform_real_distribution<double> wide(-3e9, 3e9);
-  std::uniform_int_distribution<int> halves(-2000, 2000);
+TEST(TablesConvert, FloatToIntegerRoundsToEvenAndKeepsTheLow32Bits) {
   TDBTable t;
   t.Fields.AddField("i", ftInt, 0);
   t.Fields.AddField("f", ftFloat, 0);
   t.Append();
-  std::vector<long double> xs = {0.5L,
-                                 1.5L,
-                                 -0.5L,
-                                 -1.5L,
-                                 2147483647.5L,
-                                 -2147483648.5L,
-                                 std::numeric_limits<long double>::infinity(),
-                                 std::numeric_limits<long double>::quiet_NaN(),
-                                 1e300L};
-  for (int k = 0; k < 2000; ++k) {
-    xs.push_back(wide(rng));
-    xs.push_back(halves(rng) + 0.5L);
-  }
-  for (const long double x : xs) {
-    SCOPED_TRACE(static_cast<double>(x));
-    long double r = std::nearbyintl(x);
-    std::int32_t expected = 0;
-    if (!std::isnan(r) && r >= -9223372036854775808.0L && r < 9223372036854775808.0L)
-      expected = static_cast<std::int32_t>(
-          static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(r))));
+  const long double inf = std::numeric_limits<long double>::infinity();
+  const struct {
+    long double X;
+    std::int32_t Expected;
+  } cases[] = {
+      {0.5L, 0},
+      {1.5L, 2},
+      {2.5L, 2},
+      {3.5L, 4},
+      {-0.5L, 0},
+      {-1.5L, -2},
+      {-2.5L, -2},
+      {2.4999L, 2},
+      {-7.6L, -8},
+      {2147483646.5L, 2147483646},
+      {2147483647.5L, -2147483648},  // 2147483648: its low 32 bits
+      {-2147483648.5L, -2147483648},
+      {-2147483649.5L, 2147483646},  // -2147483650
+      {3e9L, -1294967296},
+      {-3e9L, 1294967296},
+      {4294967298.4L, 2},
+      {9223372036854774784.0L, -1024},  // 2^63 - 1024, the largest below 2^63 here
+      {9223372036854775808.0L, 0},      // 2^63 and beyond: no integer
+      {-9223372036854775808.0L, 0},     // -2^63: its low 32 bits are 0
+      {1e300L, 0},
+      {inf, 0},
+      {-inf, 0},
+      {std::numeric_limits<long double>::quiet_NaN(), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<double>(c.X));
     std::int32_t got = 0;
-    t.SetFloat(0, 1, x);
+    t.SetFloat(0, 1, c.X);
     t.GetInt(0, 1, got);
-    EXPECT_EQ(got, expected);
-    t.SetFloat(0, 0, x);
+    EXPECT_EQ(got, c.Expected);
+    t.SetFloat(0, 0, c.X);
     t.GetInt(0, 0, got);
-    EXPECT_EQ(got, expected);
+    EXPECT_EQ(got, c.Expected);
+  }
+  // Every half between -2000.5 and 2000.5 goes to its even neighbour.
+  for (std::int32_t k = -2001; k <= 2000; ++k) {
+    SCOPED_TRACE(k);
+    std::int32_t got = 0;
+    t.SetFloat(0, 1, k + 0.5L);
+    t.GetInt(0, 1, got);
+    EXPECT_EQ(got, k % 2 == 0 ? k : k + 1);
   }
 }
 
@@ -542,6 +558,56 @@ TEST(TablesFilter, Cases) {
     t.Filter(list, c.Names.get(), c.Values.get(), c.IgnoreCase, c.Partial);
     EXPECT_EQ(list, c.Expected);
   }
+}
+
+// Ignoring case, tables fold the full-width Latin, Greek and Cyrillic letters as ASCII ones, in
+// filter keys, field names and table names alike, by the same equality a value array's search
+// uses; kana never fold.
+TEST(TablesFilter, FullWidthLettersFoldIgnoringCase) {
+  const std::vector<std::string> texts = {"Ａ", "ａ", "ＡＢ", "Ｃ", "Ω", "ω", "Я", "я", "ア", "ヂ"};
+  TDBManager m;
+  ASSERT_EQ(m.CreateTable("Ｉｔｅｍｓ", 0), 0);
+  TDBCustomTable& t = *m.ActiveTable();
+  ASSERT_EQ(t.Fields.AddField("ｎａｍｅ", ftStr, 8), 0);
+  EXPECT_EQ(t.Fields.AddField("ＮＡＭＥ", ftInt, 0), -1);  // the same name
+  for (const std::string& s : texts) {
+    ASSERT_TRUE(t.Append());
+    ASSERT_TRUE(t.SetStrByName("ｎａｍｅ", s));
+  }
+  const TParamStr key = Strs({"ＮａＭｅ"});
+  const struct {
+    const char* Value;
+    bool IgnoreCase, Partial;
+    std::vector<std::int32_t> Expected;
+  } cases[] = {
+      {"ａ", true, false, {0, 1}},
+      {"Ａ", true, false, {0, 1}},
+      {"ａ", false, false, {1}},
+      {"ａｂ", true, false, {2}},
+      {"ω", true, false, {4, 5}},
+      {"Я", true, false, {6, 7}},
+      {"ヂ", true, false, {9}},  // 83 61 is no lower-case 83 41
+      {"ｘａｂｘ", true, true, {0, 1, 2}},
+      {"ｘａｂｘ", false, true, {1}},
+      {"яω", true, true, {4, 5, 6, 7}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Value << " " << c.IgnoreCase << c.Partial);
+    std::vector<std::int32_t> list;
+    const TParamStr value = Strs({c.Value});
+    t.Filter(list, &key, &value, c.IgnoreCase, c.Partial);
+    EXPECT_EQ(list, c.Expected);
+    if (!c.Partial) {
+      const TParamStr all = Strs(texts);
+      EXPECT_EQ(all.IndexOfStr(c.Value, !c.IgnoreCase, false),
+                c.Expected.empty() ? -1 : c.Expected.front());
+    }
+  }
+  EXPECT_EQ(m.IndexOf("ｉＴＥＭＳ"), 0);
+  EXPECT_TRUE(m.SetActive("ＩＴＥＭＳ"));
+  const TParamStr lower = Strs({"ａｂ"});
+  EXPECT_EQ(m.DirectGetStr("ｉｔｅｍｓ", &key, &lower, true, false, "ＮＡＭＥ", "none"), "ＡＢ");
+  EXPECT_EQ(m.DirectGetStr("ｉｔｅｍｓ", &key, &lower, false, false, "ＮＡＭＥ", "none"), "none");
 }
 
 // ---- sort
@@ -870,6 +936,41 @@ TEST(TablesStream, EachScopeReplacesOnlyItsOwnTables) {
   m.LoadFromStream(gone, 0);
   EXPECT_EQ(m.ActiveIndex(), -1);
   EXPECT_EQ(m.Count(), 3);
+}
+
+// A table takes the scope of the section it is read from, whatever scope byte it stores: a game
+// save that carried a status table keeps it as a game-save table, still active, and writes it
+// back into the game save, never into the status.
+TEST(TablesStream, ATableTakesTheScopeOfItsSection) {
+  constexpr std::size_t kScopeByte = 17;  // of the first table, in both hand-built streams
+  const struct {
+    const char* Name;
+    std::string Good;  // what the writer makes of the section
+    std::uint8_t Section;
+    std::uint8_t StoredScope;
+  } cases[] = {
+      {"status table in a game save", Scope0Bytes("Save"), 0, 1},
+      {"game-save table in the status", Scope1Bytes(), 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_EQ(c.Good[kScopeByte], static_cast<char>(c.Section));
+    std::string bytes = c.Good;
+    bytes[kScopeByte] = static_cast<char>(c.StoredScope);
+    TDBManager m;
+    TMemoryStream in = StreamOf(bytes);
+    m.LoadFromStream(in, c.Section);
+    ASSERT_GE(m.Count(), 1);
+    EXPECT_EQ(m.Items(0).Scope, c.Section);
+    ASSERT_NE(m.ActiveTable(), nullptr);
+    EXPECT_EQ(m.ActiveTable()->Name, c.Section == 0 ? "Save" : "Stat");
+    TMemoryStream same, other;
+    m.SaveToStream(same, c.Section);
+    m.SaveToStream(other, c.StoredScope);
+    EXPECT_EQ(Bytes(same), c.Good);
+    // The other section holds no table (a game save still names the active one, of any scope).
+    EXPECT_EQ(Bytes(other), I32(100) + I32(0) + (c.StoredScope == 0 ? S("Stat") : std::string()));
+  }
 }
 
 TEST(TablesStream, TruncatedStreamsRaiseAndChangeNothing) {

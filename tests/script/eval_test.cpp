@@ -114,6 +114,45 @@ TEST_F(EvalTest, TheTableCases) {
   }
 }
 
+// A NaN (only a stored float literal can carry one) is unordered: no ordered comparison holds, ==
+// does not either, and <> does; on either side, and through a float variable too.
+TEST_F(EvalTest, NaNComparesUnordered) {
+  const long double nan = std::numeric_limits<long double>::quiet_NaN();
+  TCustomParam& xb = Var("xb", PT_BOOL);
+  TCustomParam& xf = Var("xf", PT_FLOAT);
+  Run(TExprWriter().Op(ocTo, "xf", {O::F(nan)}));
+  ASSERT_TRUE(std::isnan(xf.GetFloat()));
+  const struct {
+    std::uint8_t Code;
+    bool Holds;
+  } comparisons[] = {{ocEqual, false}, {ocNEqual, true}, {ocBig, false},
+                     {ocSmall, false}, {ocEBig, false},  {ocESmall, false}};
+  const struct {
+    const char* Name;
+    O A, B;
+  } pairs[] = {
+      {"NaN, 1.0", O::F(nan), O::F(1)},           {"1.0, NaN", O::F(1), O::F(nan)},
+      {"NaN, NaN", O::F(nan), O::F(nan)},         {"NaN, integer 0", O::F(nan), O::I(0)},
+      {"variable NaN, 0.0", O::V("xf"), O::F(0)},
+  };
+  for (const auto& p : pairs) {
+    for (const auto& c : comparisons) {
+      SCOPED_TRACE(testing::Message() << p.Name << " " << OpeCodeNames[c.Code]);
+      xb.SetFlag(!c.Holds);
+      const auto r = Run(TExprWriter().Op(c.Code, "xb", {p.A, p.B}));
+      EXPECT_EQ(r->LastError, "");
+      EXPECT_EQ(xb.GetFlag(), c.Holds);
+    }
+  }
+  // Ordered floats keep the plain answers.
+  Run(TExprWriter().Op(ocEBig, "xb", {O::F(2), O::F(2)}));
+  EXPECT_TRUE(xb.GetFlag());
+  Run(TExprWriter().Op(ocESmall, "xb", {O::F(1), O::F(2)}));
+  EXPECT_TRUE(xb.GetFlag());
+  Run(TExprWriter().Op(ocBig, "xb", {O::F(1), O::F(2)}));
+  EXPECT_FALSE(xb.GetFlag());
+}
+
 TEST_F(EvalTest, ResultsArraysAndPartialRuns) {
   TCustomParam& x = Var("x", PT_INT);
   x.SetInt(42);

@@ -50,15 +50,16 @@ class InterpTest : public testing::Test {
 TEST_F(InterpTest, HandlerNamesPickPageAndLabel) {
   struct Case {
     const char* handler;
-    const char* firstLine;  // the handler's first traced command
+    const char* firstLine;  // the dispatch line
+    const char* stepLine;   // the handler's first command, as its step traces it
     std::int32_t r;
   };
   const Case cases[] = {
-      {"h.qsb:lab", "<Event>h.qsb(2)", 2},      // the label's command
-      {"h.abc:lab", "<Event>h.qsb(2)", 2},      // any extension becomes "qsb"
-      {"h.qsb", "<Event>h.qsb(1)", 12},         // no label: the first command
-      {"h.qsb:nothere", "<Event>h.qsb(1)", 12},  // a label the page lacks: the first command
-      {"sub\\h.qsb", "<Event>sub\\h.qsb(1)", 12},  // a folder, and no label
+      {"h.qsb:lab", "<Event>h.qsb(2)", "h.qsb(2)", 2},              // the label's command
+      {"h.abc:lab", "<Event>h.qsb(2)", "h.qsb(2)", 2},              // any extension becomes "qsb"
+      {"h.qsb", "<Event>h.qsb(1)", "h.qsb(1)", 12},                 // no label: the first command
+      {"h.qsb:nothere", "<Event>h.qsb(1)", "h.qsb(1)", 12},         // a label the page lacks
+      {"sub\\h.qsb", "<Event>sub\\h.qsb(1)", "sub\\h.qsb(1)", 12},  // a folder, and no label
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.handler);
@@ -79,8 +80,9 @@ TEST_F(InterpTest, HandlerNamesPickPageAndLabel) {
     w.Trace.clear();
     w.Scene.Post("", c.handler);
     w.Frames(1);
-    ASSERT_FALSE(w.Trace.empty());
+    ASSERT_GE(w.Trace.size(), 2u);
     EXPECT_EQ(w.Trace[0], c.firstLine);
+    EXPECT_EQ(w.Trace[1], c.stepLine);
     EXPECT_EQ(w.Int("r"), c.r);
     EXPECT_EQ(w.Scene.Events.Count(), 0);  // removed when the handler returned
     EXPECT_EQ(w.Calls->State, 0);
@@ -134,7 +136,9 @@ TEST_F(InterpTest, WaitResumesWithItsSavedStateAfterAHandler) {
   w.Frames(2);  // the main line's wait counts 1, 2
   w.Scene.Post("", "main.qsb:h");
   const std::vector<std::string> frames = FrameTraces(w, 7);
-  EXPECT_EQ(frames[0], "<Event>main.qsb(6) main.qsb(7) main.qsb(8) main.qsb(9) main.qsb(2)");
+  // The dispatch line, then the handler's first command traced as every command is.
+  EXPECT_EQ(frames[0],
+            "<Event>main.qsb(6) main.qsb(6) main.qsb(7) main.qsb(8) main.qsb(9) main.qsb(2)");
   // The handler's wait ran three frames, then the handler left; the main line's wait went on
   // from 2 of 5 (not from the handler's 3 of 3), so it counts three frames more.
   EXPECT_EQ(TestWaitLog(), std::vector<std::string>{"load 2/5"});
@@ -332,6 +336,46 @@ TEST_F(InterpTest, ReturnsIntoVariables) {
   EXPECT_EQ(w.Int("back"), 1);
   EXPECT_FALSE(w.Has("nosuch"));
   EXPECT_FALSE(StopFlag);
+}
+
+// A page of return kind 0 returns nothing: the named variable, plain or an array, keeps its value
+// and the line after the Call runs, where copying the shapeless result used to stop the game.
+TEST_F(InterpTest, ACallIntoAPageOfNoReturnKindLeavesTheVariable) {
+  for (const bool array : {false, true}) {
+    SCOPED_TRACE(array ? "array" : "plain");
+    TScriptWorld w;
+    TScriptWriter main("main.qsb");
+    main.Call("f.qsb", 0, "r", {}).Continuing(false).Calc("back = 1");
+    w.Write(main);
+    TScriptWriter f("f.qsb");
+    f.ReturnKind() = PT_NONE;
+    f.Calc("inside = 1").Exit();
+    w.Write(f);
+    Var("back", 0);
+    Var("inside", 0);
+    TCustomParam& r = *ParamMan->AddNamedVariable(PT_INT, "r").Value;
+    if (array) {
+      r.SetDims({3});
+      for (std::int32_t i = 0; i < 3; ++i) r.SetIntAt(i, 10 + i);
+    } else {
+      r.SetInt(7);
+    }
+    w.Calls->StartPage("main.qsb");
+    w.Frames(1);
+    EXPECT_FALSE(StopFlag);
+    EXPECT_FALSE(FatalFlag);
+    EXPECT_EQ(w.Int("inside"), 1);
+    EXPECT_EQ(w.Int("back"), 1);
+    TCustomParam& after = *ParamMan->FindVariableItem("r")->Value;
+    if (array) {
+      EXPECT_EQ(after.Dims(), std::vector<std::int32_t>{3});
+      ASSERT_EQ(after.GetCount(), 3);
+      for (std::int32_t i = 0; i < 3; ++i) EXPECT_EQ(after.GetIntAt(i), 10 + i);
+    } else {
+      EXPECT_EQ(after.Dims(), std::vector<std::int32_t>{});
+      EXPECT_EQ(after.GetInt(), 7);
+    }
+  }
 }
 
 TEST_F(InterpTest, LoopsEndTheFrameAtTheStepBudget) {

@@ -252,13 +252,34 @@ TEST_F(ProjectStart, StatusWrittenAtShutdownReadsBack) {
   EXPECT_GE(DBMan.IndexOf("ST"), 0);
 }
 
+// With status saving off, shutdown writes nothing: no "save.dat" appears, and one that exists
+// stays byte for byte as it was, though the status it holds was read and changed since.
 TEST_F(ProjectStart, StatusSavingOffKeepsTheFile) {
-  TSettingsWriter settings;
-  settings.StatusSaving = 0;
-  WriteGame(settings);
-  MakeProject().Create();
-  m_project.reset();
-  EXPECT_FALSE(fs::exists(SavePath()));
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "an existing save.dat" : "no save.dat");
+    fs::remove(SavePath());
+    if (existing)
+      WriteSave({{"STATUSSAVEDATA", StatusEntry("Status103"), 0},
+                 {"GAMESAVEDATA1", GameSaveHead("one"), 1}});
+    TSettingsWriter settings;
+    settings.StatusSaving = 0;
+    WriteGame(settings);
+    const Bytes before = existing ? ReadFileBytes(SavePath()) : Bytes();
+    MakeProject().Create();
+    EXPECT_EQ(FatalFlag, 0);
+    if (existing) {
+      ASSERT_NE(ParamMan->FindVariableItem("keep"), nullptr);  // the status was read
+      ParamMan->FindVariableItem("keep")->Value->SetStr("changed");
+    }
+    m_project.reset();
+    if (existing) {
+      EXPECT_EQ(ReadFileBytes(SavePath()), before);
+    } else {
+      EXPECT_FALSE(fs::exists(SavePath()));
+    }
+    DBMan.Clear();
+    if (ParamMan->FindVariableItem("keep")) ParamMan->DeleteVariable("keep");
+  }
 }
 
 TEST_F(ProjectStart, AGameFolderThatTakesNoFilesSavesInTheUserFolder) {

@@ -250,27 +250,41 @@ TEST(ValuesArrays, UniqueRemoveIndexOf) {
 }
 
 TEST(ValuesArrays, ScriptLowerCaseAgainstUnicode) {
-  // The full-width Latin, Greek and Cyrillic capitals fold as Unicode's own lower case does.
+  // The full-width Latin, Greek and Cyrillic capitals fold as Unicode's own lower case does, and
+  // their small letters back as its upper case does.
   ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
-  int folded = 0;
-  for (int lead : {0x82, 0x83, 0x84}) {
-    for (int trail = 0x40; trail <= 0xFC; ++trail) {
-      const std::string c{static_cast<char>(lead), static_cast<char>(trail)};
-      const auto u = orvi::test::Cp932ToUtf32(c);
-      if (!u || u->size() != 1) continue;
-      const auto lower = static_cast<char32_t>(std::towlower(static_cast<wint_t>((*u)[0])));
-      const std::string ours = ScriptLowerCase(c);
-      if (lower == (*u)[0]) {
-        EXPECT_EQ(ours, c) << std::hex << lead << " " << trail;
-        continue;
+  const struct {
+    const char* Name;
+    std::string (*Ours)(std::string_view);
+    wint_t (*Unicode)(wint_t);
+  } directions[] = {{"lower", ScriptLowerCase, [](wint_t c) { return std::towlower(c); }},
+                    {"upper", ScriptUpperCase, [](wint_t c) { return std::towupper(c); }}};
+  for (const auto& d : directions) {
+    SCOPED_TRACE(d.Name);
+    int folded = 0;
+    for (int lead : {0x82, 0x83, 0x84}) {
+      for (int trail = 0x40; trail <= 0xFC; ++trail) {
+        const std::string c{static_cast<char>(lead), static_cast<char>(trail)};
+        const auto u = orvi::test::Cp932ToUtf32(c);
+        if (!u || u->size() != 1) continue;
+        const auto mapped = static_cast<char32_t>(d.Unicode(static_cast<wint_t>((*u)[0])));
+        const std::string ours = d.Ours(c);
+        if (mapped == (*u)[0]) {
+          EXPECT_EQ(ours, c) << std::hex << lead << " " << trail;
+          continue;
+        }
+        const auto back = orvi::test::Cp932ToUtf32(ours);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ((*back)[0], mapped) << std::hex << lead << " " << trail;
+        EXPECT_TRUE(ScriptSameText(ours, c));
+        ++folded;
       }
-      const auto back = orvi::test::Cp932ToUtf32(ours);
-      ASSERT_TRUE(back.has_value());
-      EXPECT_EQ((*back)[0], lower) << std::hex << lead << " " << trail;
-      ++folded;
     }
+    EXPECT_EQ(folded, 26 + 24 + 33);
   }
-  EXPECT_EQ(folded, 26 + 24 + 33);
+  // Single bytes: ASCII letters only; a trail byte that looks like a letter stays.
+  EXPECT_EQ(ScriptUpperCase("a\x83\x61z\xB1"), "A\x83\x61Z\xB1");
+  EXPECT_FALSE(ScriptSameText("\x83\x41", "\x83\x61"));  // ア and ヂ
   std::setlocale(LC_CTYPE, "C");
 }
 
@@ -296,6 +310,13 @@ TEST(ValuesArrays, CopyAndAssign) {
   AssignConverted(fromPlain, plain);
   EXPECT_EQ(fromPlain.Dims(), std::vector<std::int32_t>{1});
   EXPECT_EQ(fromPlain.GetFloatAt(0), 3.0L);
+  // An unbound reference (what a page of no return kind hands back) has no dimensions at all:
+  // nothing is copied and the target keeps its shape and elements.
+  TParamVar unbound;
+  ASSERT_EQ(unbound.GetDimCount(), 0);
+  AssignConverted(target, unbound);
+  EXPECT_EQ(target.Dims(), (std::vector<std::int32_t>{2, 2}));
+  EXPECT_EQ(target.GetIntAt(3), 12);
 
   std::vector<std::string> list = {"b", "a", "B"};
   EXPECT_LT(StringSortCompare(list, 1, 0, false), 0);

@@ -53,7 +53,7 @@ std::unique_ptr<TDBCustomTable> TDBManager::NewTable(std::uint8_t, const std::st
 
 int TDBManager::IndexOf(std::string_view name) const {
   for (int i = 0; i < Count(); ++i)
-    if (AnsiSameText(m_tables[static_cast<std::size_t>(i)]->Name, name)) return i;
+    if (ScriptSameText(m_tables[static_cast<std::size_t>(i)]->Name, name)) return i;
   return -1;
 }
 
@@ -271,6 +271,11 @@ void TDBManager::LoadFromStream(TStream& stream, std::uint8_t scope) {
     const std::uint8_t kind = dbstream::ReadByte(stream);
     auto table = NewTable(kind, std::string(), 0);
     table->LoadFromStream(stream, version);
+    // Every table of a section belongs to that section's scope, whatever its stored scope byte
+    // says: the writer stores each table in the section of its own scope, so in its files the two
+    // agree, and a table that disagreed would move from a game save into the status (or back)
+    // and leave the game save naming an active table it no longer holds.
+    table->Scope = scope;
     loaded.push_back(std::move(table));
   }
   std::string activeName;

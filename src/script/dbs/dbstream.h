@@ -9,17 +9,13 @@
 
 #include "core/errors.h"
 #include "core/records.h"
+#include "core/streamcounts.h"
 #include "core/streams.h"
 
 namespace orvi::dbstream {
 
 [[noreturn]] inline void Damaged() {
   throw EOrviError(kDamagedData);
-}
-
-inline std::int64_t BytesLeft(TStream& stream) {
-  const std::int64_t left = stream.GetSize() - stream.GetPosition();
-  return left < 0 ? 0 : left;
 }
 
 inline void ReadBytes(TStream& stream, void* buffer, std::int64_t count) {
@@ -60,9 +56,7 @@ inline std::uint8_t ReadScope(TStream& stream) {
 
 // An int32 count of items that take at least `minBytes` bytes each.
 inline std::int32_t ReadCount(TStream& stream, std::int64_t minBytes) {
-  const std::int32_t n = ReadInt(stream);
-  if (n < 0 || std::int64_t{n} * minBytes > BytesLeft(stream)) Damaged();
-  return n;
+  return CheckedCount(stream, ReadInt(stream), minBytes);
 }
 
 }  // namespace orvi::dbstream

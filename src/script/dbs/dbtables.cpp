@@ -113,7 +113,7 @@ int TDBFieldList::AddField(const std::string& name, std::int32_t type, std::int3
 
 int TDBFieldList::IndexOf(std::string_view name) const {
   for (int i = 0; i < Count(); ++i)
-    if (AnsiSameText(m_items[static_cast<std::size_t>(i)]->Name, name)) return i;
+    if (ScriptSameText(m_items[static_cast<std::size_t>(i)]->Name, name)) return i;
   return -1;
 }
 
@@ -542,9 +542,9 @@ void TDBTable::Filter(std::vector<std::int32_t>& list, const TCustomParam* field
           GetStr(r, f, t);
           const std::string v = values->GetStrAt(i);
           if (!partial)
-            match = ignoreCase ? AnsiSameText(t, v) : t == v;
+            match = ignoreCase ? ScriptSameText(t, v) : t == v;
           else if (ignoreCase)
-            match = JPos(AnsiUpperCase(t), AnsiUpperCase(v)) > 0;
+            match = JPos(ScriptUpperCase(t), ScriptUpperCase(v)) > 0;
           else
             match = JPos(t, v) > 0;  // an empty t never occurs
           break;
@@ -710,8 +710,7 @@ void TDBTable::LoadFromStream(TStream& stream, std::int32_t) {
   fields.LoadFromStream(stream);
   const std::int32_t size = fields.RecordSize();
   const std::int32_t count = dbstream::ReadInt(stream);
-  if (count < 0 || count > kMaxDBRecordCount ||
-      std::int64_t{count} * size > dbstream::BytesLeft(stream))
+  if (count < 0 || count > kMaxDBRecordCount || std::int64_t{count} * size > BytesLeft(stream))
     dbstream::Damaged();
   std::vector<std::unique_ptr<std::uint8_t[]>> records;
   records.reserve(static_cast<std::size_t>(count));

@@ -9,8 +9,9 @@
 // (int32, little-endian), a float 10 (the x87 extended form), a flag 1 (0 or 1), a text its
 // declared size + 1 (zero-terminated, cut byte-wise to the declared size).
 //
-// Names of tables and fields compare case-insensitively under the system's case fold
-// (AnsiSameText): ASCII letters only, never a trail byte.
+// Names of tables and fields compare case-insensitively under the script's case fold
+// (ScriptSameText): ASCII letters and the full-width Latin, Greek and Cyrillic ones, never a trail
+// byte on its own.
 
 #include <cstdint>
 #include <memory>
@@ -308,9 +309,10 @@ class TDBManager {
   // The stream form of one scope: int32 version, int32 count, per table its kind byte and the
   // table; for scope 0 the active table's name ("" for none).
   void SaveToStream(TStream& stream, std::uint8_t scope) const;
-  // Replaces the tables of that scope; the last read becomes active, for scope 0 the one named
-  // at the end (none when no table has that name). Damaged data raises EOrviError(kDamagedData)
-  // and leaves every table as it was.
+  // Replaces the tables of that scope; every table read takes that scope, whatever scope (0 or 1)
+  // it stores. The last read becomes active, for scope 0 the one named at the end (none when no
+  // table has that name). Damaged data raises EOrviError(kDamagedData) and leaves every table as
+  // it was.
   void LoadFromStream(TStream& stream, std::uint8_t scope);
   // Frees every scope-0 table; no table active.
   void DeleteSaveTables();

@@ -271,11 +271,10 @@ int TCallMan::DispatchEvent(std::int32_t level) {
       m_current->Commands.GetCommand(Pc)->SaveState(frame.SavedState);
     m_current = FetchShared(file, true);
     if (!label.empty()) Pc = std::max(m_current->Commands.IndexOfLabel(label), 0);
-    if (InsidePage(m_current.get(), Pc) && OrviLogWrite) {
-      const TCommand* first = m_current->Commands.GetCommand(Pc);
-      Trace("%.8x : <Event>%s(%d)", file, first->Line);
-      NoteTraced(*m_current, first);
-    }
+    // The dispatch line does not count as tracing the handler's first command: the step that
+    // runs it writes its own line after this one.
+    if (InsidePage(m_current.get(), Pc))
+      Trace("%.8x : <Event>%s(%d)", file, m_current->Commands.GetCommand(Pc)->Line);
     Entered = 0;
     event->Level = level;
     Arguments.Assign(event->Arguments);

@@ -1,5 +1,6 @@
 #include "script/pages/commands.h"
 
+#include "core/digits.h"
 #include "core/errors.h"
 #include "core/records.h"
 #include "script/pages/page.h"
@@ -163,12 +164,7 @@ std::int32_t TCommand::ReadStateVersion(TStream& stream) {
     stream.SetPosition(start);
     return 0;
   }
-  std::int32_t v = 0;
-  for (int i = 4; i < 7; ++i) {
-    if (tag[i] < '0' || tag[i] > '9') return 0;
-    v = v * 10 + (tag[i] - '0');
-  }
-  return v;
+  return static_cast<std::int32_t>(ParseDigits(std::string_view(tag + 4, 3), 10, 999).value_or(0));
 }
 
 TComComponent::TComComponent(TComList& owner) : TCommand(owner) {}

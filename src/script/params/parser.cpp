@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/records.h"
+#include "core/streamcounts.h"
 #include "script/params/property_table.h"
 #include "script/params/sysfuncs.h"
 #include "script/params/vartable.h"
@@ -139,18 +140,14 @@ std::unique_ptr<TCustomParam> CopyOperand(const TCustomParam& operand) {
 
 void TOrviParser::LoadFromStream(TStream& stream) {
   Operations.clear();
-  const std::int64_t left = stream.GetSize() - stream.GetPosition();
-  const std::int32_t count = ReadStreamInt(stream);
-  if (count < 0 || static_cast<std::int64_t>(count) * 9 > left) throw EOrviError(kDamagedData);
+  // An operation takes at least its opcode, its target's count and its operand count.
+  const std::int32_t count = ReadListCount(stream, 9);
   for (std::int32_t i = 0; i < count; ++i) {
     TOpeData op;
     op.OpeCode = ReadStreamByte(stream);
     op.Target = ReadStreamString(stream);
-    const std::int32_t operands = ReadStreamInt(stream);
-    if (operands < 0 ||
-        static_cast<std::int64_t>(operands) * 2 > stream.GetSize() - stream.GetPosition()) {
-      throw EOrviError(kDamagedData);
-    }
+    // An operand takes at least its kind byte and one byte of payload.
+    const std::int32_t operands = ReadListCount(stream, 2);
     if (op.OpeCode == ocFunc) op.FuncId = ReadStreamByte(stream);
     for (std::int32_t k = 0; k < operands; ++k) op.Operands.push_back(ReadOperand(stream));
     Operations.push_back(std::move(op));
@@ -396,6 +393,9 @@ void TOrviParser::EvaluateOp(TOpeData& op) {
     case ocESmall: {
       const TCustomParam& a = Operand(op, 0);
       const TCustomParam& b = Operand(op, 1);
+      // -1, 0 or 1 as a is below, equal to or above b; kUnordered when a NaN takes part (only a
+      // stored float literal can hold one): then no ordered comparison holds and only <> does.
+      constexpr int kUnordered = 2;
       int c;
       switch (a.GetKind()) {
         case PT_STR: {
@@ -405,7 +405,7 @@ void TOrviParser::EvaluateOp(TOpeData& op) {
         }
         case PT_FLOAT: {
           const long double x = a.GetFloat(), y = b.GetFloat();
-          c = (x > y) - (x < y);
+          c = std::isnan(x) || std::isnan(y) ? kUnordered : (x > y) - (x < y);
           break;
         }
         case PT_BOOL: {
@@ -428,16 +428,16 @@ void TOrviParser::EvaluateOp(TOpeData& op) {
           r = c != 0;
           break;
         case ocBig:
-          r = c > 0;
+          r = c == 1;
           break;
         case ocSmall:
-          r = c < 0;
+          r = c == -1;
           break;
         case ocEBig:
-          r = c >= 0;
+          r = c == 0 || c == 1;
           break;
         default:
-          r = c <= 0;
+          r = c == 0 || c == -1;
           break;
       }
       t.SetFlag(r);

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/jstrm.h"
 #include "core/records.h"
+#include "core/streamcounts.h"
 #include "script/params/valuetext.h"
 
 namespace orvi {
@@ -27,18 +28,11 @@ std::int64_t Product(const std::vector<std::int32_t>& sizes) {
   return n;
 }
 
-std::int64_t BytesLeft(TStream& stream) {
-  return stream.GetSize() - stream.GetPosition();
-}
-
 // An element count from the stream, checked before anything is allocated.
 std::int32_t ReadCount(TStream& stream, std::int64_t minimumItemSize) {
   const std::int32_t n = ReadStreamInt(stream);
-  if (n < 0 || n > kMaxParamElements ||
-      static_cast<std::int64_t>(n) * minimumItemSize > BytesLeft(stream)) {
-    throw EOrviError(kDamagedData);
-  }
-  return n;
+  if (n > kMaxParamElements) throw EOrviError(kDamagedData);
+  return CheckedCount(stream, n, minimumItemSize);
 }
 
 }  // namespace
@@ -109,7 +103,7 @@ std::int32_t TCustomParam::IndexOfStr(const std::string& text, bool caseSensitiv
       const std::string hay = caseSensitive ? item : ScriptLowerCase(item);
       // A match must start at a character, never inside a double-byte one.
       if (JPos(wanted, hay) > 0) return i;
-    } else if (caseSensitive ? item == text : ScriptLowerCase(item) == wanted) {
+    } else if (caseSensitive ? item == text : ScriptSameText(item, text)) {
       return i;
     }
   }
@@ -455,6 +449,9 @@ std::unique_ptr<TCustomParam> MakeParamOfKind(std::uint8_t kind) {
 void AssignConverted(TCustomParam& target, const TCustomParam& source) {
   std::vector<std::int32_t> sizes;
   for (std::int32_t d = 0; d < source.GetDimCount(); ++d) sizes.push_back(source.GetDimSize(d));
+  // A source without a shape (an unbound reference: the result of a page that returns nothing)
+  // has nothing to copy; the target keeps its value rather than the copy raising on no sizes.
+  if (sizes.empty()) return;
   target.SetDims(sizes);
   const std::int32_t n = std::min(source.GetCount(), target.GetCount());
   for (std::int32_t i = 0; i < n; ++i) {

@@ -311,7 +311,8 @@ class TParamSystem : public TCustomParam {
 // An empty value for a kind byte (bit 7 ignored); null for any other kind.
 std::unique_ptr<TCustomParam> MakeParamOfKind(std::uint8_t kind);
 
-// The target takes the source's shape and each element converted to the target's kind.
+// The target takes the source's shape and each element converted to the target's kind. A source
+// of no dimensions at all (an unbound reference reports none) leaves the target unchanged.
 void AssignConverted(TCustomParam& target, const TCustomParam& source);
 
 // Entries i and j compared case-sensitively (by bytes; the original used the system's collation,

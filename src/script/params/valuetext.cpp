@@ -4,18 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/digits.h"
+
 namespace orvi {
 namespace {
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -36,14 +31,9 @@ std::optional<std::int32_t> TextToInt(std::string_view text) {
     base = 16;
     i += 2;
   }
-  if (i == text.size()) return std::nullopt;
-  std::int64_t value = 0;
-  for (; i < text.size(); ++i) {
-    const int digit = base == 16 ? HexDigit(text[i]) : (IsDigit(text[i]) ? text[i] - '0' : -1);
-    if (digit < 0) return std::nullopt;
-    value = value * base + digit;
-    if (value > (std::int64_t{1} << 31)) return std::nullopt;
-  }
+  const auto digits = ParseDigits(text.substr(i), base, std::uint64_t{1} << 31);
+  if (!digits) return std::nullopt;
+  auto value = static_cast<std::int64_t>(*digits);
   if (negative) value = -value;
   if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
   return static_cast<std::int32_t>(value);

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/jstrm.h"
 #include "core/records.h"
+#include "core/streamcounts.h"
 
 namespace orvi {
 
@@ -27,22 +28,10 @@ class TPlaceholderSystemVariables : public TSystemVariables {
   }
 };
 
-std::int64_t BytesLeft(TStream& stream) {
-  return stream.GetSize() - stream.GetPosition();
-}
-
 // A kind byte of a stored variable: 0..4, else the save is damaged.
 std::uint8_t CheckedKind(std::int32_t kind) {
   if (kind < PT_NONE || kind > PT_STR) throw EOrviError(kDamagedData);
   return static_cast<std::uint8_t>(kind);
-}
-
-// A stored count of variables, each of which takes at least `minimum` bytes.
-std::int32_t CheckedCount(TStream& stream, std::int64_t minimum) {
-  const std::int32_t n = ReadStreamInt(stream);
-  if (n < 0 || static_cast<std::int64_t>(n) * minimum > BytesLeft(stream))
-    throw EOrviError(kDamagedData);
-  return n;
 }
 
 // The smallest item record: a kind byte, an empty name, a value's two counts, then 1 + 1 + 4 + 1.
@@ -307,7 +296,7 @@ void TParamCollection::ReadVariableList(TStream& stream) {
   // The records stand in reverse table order; they are read whole first and added from the last
   // to the first, so that the table comes back in its own order (and the earliest-named of two
   // variables of one name is still the one found).
-  const std::int32_t n = CheckedCount(stream, kMinimumRecord);
+  const std::int32_t n = ReadListCount(stream, kMinimumRecord);
   std::vector<std::unique_ptr<TParamCollectionItem>> records;
   for (std::int32_t i = 0; i < n; ++i) {
     auto record = std::make_unique<TParamCollectionItem>();
@@ -350,7 +339,7 @@ void TParamCollection::LoadVariables(TStream& stream, std::int32_t version) {
   if (version >= 121) TempName = ReadStreamString(stream);
   VariableStack.clear();
   if (version >= 139) {
-    const std::int32_t frames = CheckedCount(stream, 4);
+    const std::int32_t frames = ReadListCount(stream, 4);
     for (std::int32_t f = 0; f < frames; ++f) VariableStack.push_back(ReadFrame(stream));
   }
 }
@@ -364,7 +353,7 @@ bool TParamCollection::IsSystemName(std::string_view name) const {
 
 std::unique_ptr<TMemoryStream> TParamCollection::ReadFrame(TStream& stream) {
   const std::int64_t start = stream.GetPosition();
-  const std::int32_t count = CheckedCount(stream, 4 + 4 + 8);
+  const std::int32_t count = ReadListCount(stream, 4 + 4 + 8);
   for (std::int32_t i = 0; i < count; ++i) {
     const std::uint8_t kind = CheckedKind(ReadStreamInt(stream));
     const std::string name = ReadStreamString(stream);
@@ -417,7 +406,7 @@ void TParamCollection::PopVars() {
   std::unique_ptr<TMemoryStream> frame = std::move(VariableStack.back());
   VariableStack.pop_back();
   frame->SetPosition(0);
-  const std::int32_t count = CheckedCount(*frame, 4 + 4 + 8);
+  const std::int32_t count = ReadListCount(*frame, 4 + 4 + 8);
   for (std::int32_t i = 0; i < count; ++i) {
     const std::uint8_t kind = CheckedKind(ReadStreamInt(*frame));
     const std::string name = ReadStreamString(*frame);

@@ -34,23 +34,6 @@ void StopFatally() {
 
 }  // namespace
 
-bool ParseDecimal(const std::string& text, std::int32_t& value) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (i == text.size()) return false;
-  std::int64_t v = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    v = v * 10 + (text[i] - '0');
-    if (v > 2147483648LL) return false;
-  }
-  if (negative) v = -v;
-  if (v > 2147483647LL) return false;
-  value = static_cast<std::int32_t>(v);
-  return true;
-}
-
 TProject::TProject(TProjectStart start) : m_start(std::move(start)) {
   if (m_start.ProgramFile.empty()) m_start.ProgramFile = platform::ProgramFile();
   ArchiveFiles() = this;

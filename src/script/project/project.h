@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/digits.h"  // ParseDecimal, for the save data's names and tags
 #include "core/folderdisks.h"
 #include "core/savepath.h"
 #include "core/streams.h"
@@ -136,9 +137,5 @@ class TProject : public TArchiveFileSource {
 
 // The running game while one exists (owned by the host), else null.
 extern TProject* Project;
-
-// A whole decimal number with an optional sign, as the save data's names and tags hold them;
-// nothing for any other text.
-bool ParseDecimal(const std::string& text, std::int32_t& value);
 
 }  // namespace orvi

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "core/digits.h"
 #include "core/errors.h"
 #include "core/jstrm.h"
 #include "core/records.h"
