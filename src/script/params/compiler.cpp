@@ -522,7 +522,7 @@ void TBuildOrviParser::Compile(const std::string& text) {
     return n.compare(0, 4, "____") == 0 && n.compare(0, 6, "____d_") != 0 && n != "____arg";
   };
   std::unordered_map<std::string, std::string> renamed;
-  const auto rename = [&](std::string& name) {
+  const auto follow = [&](std::string& name) {
     auto it = renamed.find(name);
     if (it == renamed.end()) return;
     std::string to = it->second;
@@ -538,8 +538,8 @@ void TBuildOrviParser::Compile(const std::string& text) {
     ++Visited;
     TBuildOpeData& op = Operations[i];
     if (!renamed.empty()) {
-      rename(op.Target);
-      for (std::string& o : op.Operands) rename(o);
+      follow(op.Target);
+      for (std::string& o : op.Operands) follow(o);
     }
     if (op.OpeCode == ocTo && op.Operands.size() == 1 && plainTemp(op.Target) &&
         plainTemp(op.Operands[0])) {
