@@ -133,6 +133,7 @@ TPage* TCallMan::StartPage(const std::string& name) {
   m_current = FetchShared(name, true);
   Pc = 0;
   Entered = 0;
+  m_pageEnded = false;
   Arguments.Clear();
   Stack.Clear();
   State = 0;
@@ -216,6 +217,7 @@ int TCallMan::StepAndReturn() {
   running->ExecuteStep(*this, page, allowsEvents, Entered, Pc);
   if (StopFlag) return 0;
   const int result = allowsEvents ? 2 : 0;
+  m_pageEnded = false;
   if (page != nullptr) {
     if (page != m_current.get()) m_current = Resolve(page);
     return result;
@@ -224,6 +226,7 @@ int TCallMan::StepAndReturn() {
     // The current page and pc stay: a page that ran off its end ends again at every later step,
     // and a command that ended it is executed again.
     Continue = 0;
+    m_pageEnded = true;
     return result;
   }
   if (ParamMan) ParamMan->DeleteLevel(Stack.Count());
@@ -372,6 +375,7 @@ void TCallMan::LoadFromStream(TStream& stream, std::int32_t saveVersion) {
     return Bases && !name.empty() ? Bases->FindObject(name) : nullptr;
   };
   const std::string name = ReadStreamString(stream);
+  m_pageEnded = false;
   m_current = name.empty() ? nullptr : FetchShared(name, true);
   Pc = ReadStreamInt(stream);
   Continue = ReadStreamByte(stream);
