@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <random>
 
@@ -59,6 +61,8 @@ TEST(CompileGolden, ThePartsExamples) {
       {"\"x\\ny\"", "ocTo ____0 := \"x\r\ny\"; ocTo ____arg := ____0"},
       {"", "ocTo ____arg := "},
       {"x", "ocTo ____arg := x"},
+      // The temporary of a call is a name, so a "(" right after it opens another call.
+      {"f(1) (2)", "ocFunc ____0 := f, 1; ocFunc ____1 := ____0, 2; ocTo ____arg := ____1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -106,6 +110,50 @@ TEST(CompileErrors, Table) {
             "");
   EXPECT_EQ(ErrorOf([] { TBuildOrviParser().Compile("x = \"" + std::string(9000, 'a') + "\""); }),
             "構文エラー");
+}
+
+// The work of a compile, counted as the characters and tokens its passes look at, grows in
+// proportion to the text for every shape that takes a pass many times: calls, groups, literals,
+// indexing, nesting, signs and long operator chains, up to the length cap.
+TEST(CompileWork, GrowsLinearlyWithTheText) {
+  struct Shape {
+    const char* name;
+    const char* lead;   // once, first
+    const char* head;   // repeated
+    const char* tail;   // once, after the heads
+    const char* close;  // repeated as often as the head, after the tail
+  };
+  const Shape shapes[] = {
+      {"calls", "", "f(1)+", "1", ""},      {"spaced calls", "", "g  (a, b) + ", "1", ""},
+      {"groups", "", "(1)-", "1", ""},      {"literals", "", "\"s\" ++ ", "1", ""},
+      {"indexing", "", "a[1] * ", "1", ""}, {"nested calls", "", "f(", "1", ")"},
+      {"nested groups", "", "(", "1", ")"}, {"signs", "", "1 - -", "1", ""},
+      {"assignments", "", "x = ", "1", ""}, {"chained calls", "f", "(1)", "", ""},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    std::vector<double> perByte;
+    for (const std::size_t kilobytes : {1, 2, 4, 8}) {
+      const std::size_t budget = std::min<std::size_t>(kilobytes * 1024, kMaxCompileText) - 2;
+      const std::size_t unit = std::strlen(shape.head) + std::strlen(shape.close);
+      const std::size_t n = (budget - std::strlen(shape.lead) - std::strlen(shape.tail)) / unit;
+      std::string text = shape.lead;
+      for (std::size_t i = 0; i < n; ++i) text += shape.head;
+      text += shape.tail;
+      for (std::size_t i = 0; i < n; ++i) text += shape.close;
+      TBuildOrviParser p;
+      try {
+        p.Compile(text);
+      } catch (const EOrviError&) {
+        // "x = x = ..." is a syntax error, found after all the work.
+      }
+      ASSERT_GT(p.Visited, text.size());
+      perByte.push_back(static_cast<double>(p.Visited) / static_cast<double>(text.size()));
+    }
+    // Quadratic work would double the work per byte with each doubling of the text; a temporary
+    // name's digits may add a little.
+    for (std::size_t i = 1; i < perByte.size(); ++i) EXPECT_LT(perByte[i], perByte[0] * 1.25);
+  }
 }
 
 class CompileRun : public testing::Test {

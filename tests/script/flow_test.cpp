@@ -38,9 +38,8 @@ TEST_F(FlowTest, IfElseifElseChains) {
   const Case cases[] = {
       {"1 == 1", "1 == 1", "1 == 1", 1},  // the first branch only
       {"1 == 0", "1 == 1", "1 == 1", 2},  // the first Elseif that holds
-      {"1 == 0", "1 == 0", "1 == 1", 3},
-      {"1 == 0", "1 == 0", "1 == 0", 4},  // the Else
-      {"z = 1", "", "1 == 1", 3},         // an assignment and an empty condition are false
+      {"1 == 0", "1 == 0", "1 == 1", 3}, {"1 == 0", "1 == 0", "1 == 0", 4},  // the Else
+      {"z = 1", "", "1 == 1", 3},  // an assignment and an empty condition are false
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.c1 << " / " << c.c2 << " / " << c.c3);
@@ -102,18 +101,18 @@ TEST_F(FlowTest, NestedBlocksAndAPlainCommandAfterAFalseIf) {
 TScriptWriter NestedLoops(const std::string& innerBreak, std::int32_t breakTarget,
                           const std::string& innerContinue, std::int32_t continueTarget) {
   TScriptWriter p("main.qsb");
-  p.WhileInit("i = 0");                                   // 0
-  p.While("i < 3", 12);                                   // 1
-  p.At(1).Calc("i = i + 1").WhileInit("j = 0");           // 2, 3
-  p.While("j < 4", 10);                                   // 4
-  p.At(2).Calc("j = j + 1");                              // 5
-  p.Break(innerBreak, breakTarget);                       // 6
-  p.Continue(innerContinue, continueTarget);              // 7
-  p.Calc("trail = trail * 10 + j");                       // 8
-  p.At(1).WhileLoop("", 4);                               // 9
-  p.Calc("outer = outer * 10 + i");                       // 10
-  p.At(0).WhileLoop("", 1);                               // 11
-  p.Continuing(false).Calc("done = 1");                   // 12
+  p.WhileInit("i = 0");                          // 0
+  p.While("i < 3", 12);                          // 1
+  p.At(1).Calc("i = i + 1").WhileInit("j = 0");  // 2, 3
+  p.While("j < 4", 10);                          // 4
+  p.At(2).Calc("j = j + 1");                     // 5
+  p.Break(innerBreak, breakTarget);              // 6
+  p.Continue(innerContinue, continueTarget);     // 7
+  p.Calc("trail = trail * 10 + j");              // 8
+  p.At(1).WhileLoop("", 4);                      // 9
+  p.Calc("outer = outer * 10 + i");              // 10
+  p.At(0).WhileLoop("", 1);                      // 11
+  p.Continuing(false).Calc("done = 1");          // 12
   return p;
 }
 
@@ -169,8 +168,8 @@ TEST_F(FlowTest, WhileLoopKeepsTheFrameGoing) {
 TEST_F(FlowTest, CallArgumentsResultsAndMissingPages) {
   TScriptWorld w;
   TScriptWriter main("main.qsb");
-  main.Call("nothere.qsb", 0, "r", {"1"});             // passed over: no page
-  main.Jump("nothere.qsb", 0);                         // likewise
+  main.Call("nothere.qsb", 0, "r", {"1"});              // passed over: no page
+  main.Jump("nothere.qsb", 0);                          // likewise
   main.Call("f.qsb", 1, "r", {"1", "z = 5", "1 + 2"});  // the middle leaves no value
   main.Continuing(false).Calc("back = 1");
   w.Write(main);
@@ -241,6 +240,40 @@ TEST_F(FlowTest, PCResetOnTheMainLineAndInAHandler) {
   }
 }
 
+// A handler nested in another redirects the main line that the outer one interrupted; the outer
+// handler resumes its wait and ends, and only then does the main line go on at the new place.
+TEST_F(FlowTest, PCResetInANestedHandler) {
+  TScriptWorld w;
+  TScriptWriter main("main.qsb");
+  main.Continuing(false).Wait("50").Continuing(true).Calc("wrong = 1");
+  w.Write(main);
+  TScriptWriter a("a.qsb");
+  a.Continuing(false).Wait("2").Continuing(true).Calc("afterA = 1").Exit();
+  w.Write(a);
+  TScriptWriter b("b.qsb");
+  b.PCReset("next.qsb", 0, false).Calc("inB = 1").Exit();
+  w.Write(b);
+  TScriptWriter next("next.qsb");
+  next.Continuing(false).Calc("there = afterA + inB");
+  w.Write(next);
+  Vars({"wrong", "there", "afterA", "inB"});
+  w.Scene.Add("btn");
+  w.Calls->StartPage("main.qsb");
+  w.Frames(2);
+  w.Scene.Post("btn", "a.qsb");
+  w.Frames(1);
+  ASSERT_EQ(w.Calls->Stack.Count(), 1);
+  EXPECT_EQ(w.Calls->Stack.FirstHandlerFrame(), -1);
+  w.Scene.Post("btn", "b.qsb");
+  w.Frames(4);
+  EXPECT_EQ(w.Int("there"), 2);
+  EXPECT_EQ(w.Int("wrong"), 0);
+  // The outer handler's wait resumed; the main line's never did.
+  EXPECT_EQ(TestWaitLog(), std::vector<std::string>{"load 1/2"});
+  EXPECT_EQ(w.Calls->Stack.Count(), 0);
+  EXPECT_EQ(w.Calls->CurrentPage()->Name, "next.qsb");
+}
+
 TEST_F(FlowTest, PCResetWithTheWholeResetFlag) {
   TScriptWorld w;
   TScriptWriter main("main.qsb");
@@ -283,8 +316,9 @@ TEST_F(FlowTest, SkippedCommandsNeverRun) {
   w.Calls->StartPage("main.qsb");
   w.Frames(1);
   EXPECT_EQ(w.Int("b"), 1);
-  EXPECT_EQ(Joined(w.Trace), "main.qsb(1) main.qsb(2) main.qsb(3) main.qsb(4) main.qsb(5) "
-                             "main.qsb(6) main.qsb(7)");
+  EXPECT_EQ(Joined(w.Trace),
+            "main.qsb(1) main.qsb(2) main.qsb(3) main.qsb(4) main.qsb(5) "
+            "main.qsb(6) main.qsb(7)");
   // A skipped command leaves the continue flag as the command before left it: after one that
   // ends the frame, the skip ends the next frame too.
   w.Calls->StartPage("q.qsb");
@@ -365,18 +399,18 @@ TEST_F(FlowTest, SuiteFactorialByRecursion) {
 TEST_F(FlowTest, SuiteSumOfAnArrayAndAStringBuiltInALoop) {
   TScriptWorld w;
   TScriptWriter q("main.qsb");
-  q.WhileInit("k = 0").While("k < 10", 5);              // 0, 1
-  q.At(1).Calc("a[k] = k * k").Calc("k = k + 1");       // 2, 3
-  q.At(0).WhileLoop("", 1);                             // 4
-  q.WhileInit("k = 0").While("k < 10", 10);             // 5, 6
-  q.At(1).Calc("sum = sum + a[k]").Calc("k = k + 1");   // 7, 8
-  q.At(0).WhileLoop("", 6);                             // 9
-  q.WhileInit("k = 0").While("k < 4", 18);              // 10, 11
+  q.WhileInit("k = 0").While("k < 10", 5);                      // 0, 1
+  q.At(1).Calc("a[k] = k * k").Calc("k = k + 1");               // 2, 3
+  q.At(0).WhileLoop("", 1);                                     // 4
+  q.WhileInit("k = 0").While("k < 10", 10);                     // 5, 6
+  q.At(1).Calc("sum = sum + a[k]").Calc("k = k + 1");           // 7, 8
+  q.At(0).WhileLoop("", 6);                                     // 9
+  q.WhileInit("k = 0").While("k < 4", 18);                      // 10, 11
   q.At(1).If("k % 2 == 0").At(2).Calc("s = s ++ \"a\"").At(1);  // 12, 13
-  q.Else().At(2).Calc("s = s ++ \"b\"").At(1);           // 14, 15
-  q.Calc("k = k + 1");                                  // 16
-  q.At(0).WhileLoop("", 11);                            // 17
-  q.Continuing(false).Calc("done = 1");                 // 18
+  q.Else().At(2).Calc("s = s ++ \"b\"").At(1);                  // 14, 15
+  q.Calc("k = k + 1");                                          // 16
+  q.At(0).WhileLoop("", 11);                                    // 17
+  q.Continuing(false).Calc("done = 1");                         // 18
   w.Write(q);
   Vars({"k", "sum", "done"});
   ParamMan->AddNamedVariable(PT_INT, "a").Value->SetDims({10});

@@ -18,8 +18,8 @@ namespace {
 
 using namespace orvi;
 using orvi::test::ErrorOf;
-using orvi::test::TScriptWorld;
 using orvi::test::TestWaitLog;
+using orvi::test::TScriptWorld;
 using orvi::test::TScriptWriter;
 
 constexpr std::int32_t kSaveVersion = 139;
@@ -122,13 +122,13 @@ TEST_F(InterpTest, BadHandlersAreDroppedAndLaterEventsRun) {
 TEST_F(InterpTest, WaitResumesWithItsSavedStateAfterAHandler) {
   TScriptWorld w;
   TScriptWriter main("main.qsb");
-  main.Calc("w = 5");                      // 0
-  main.Continuing(false).Wait("w");        // 1: five frames
-  main.Continuing(true).Exit("inh");       // 2: the handler leaves here
-  main.Calc("n = n + 1").Exit();           // 3, 4
-  main.Label("h");                         // 5: the handler
-  main.VarNew("inh", PT_INT, "1", vsAuto); // 6: gone when the handler returns
-  main.Calc("w = 3").Jump("main.qsb", 1);  // 7, 8: the same wait, three frames
+  main.Calc("w = 5");                       // 0
+  main.Continuing(false).Wait("w");         // 1: five frames
+  main.Continuing(true).Exit("inh");        // 2: the handler leaves here
+  main.Calc("n = n + 1").Exit();            // 3, 4
+  main.Label("h");                          // 5: the handler
+  main.VarNew("inh", PT_INT, "1", vsAuto);  // 6: gone when the handler returns
+  main.Calc("w = 3").Jump("main.qsb", 1);   // 7, 8: the same wait, three frames
   w.Write(main);
   Var("n", 0);
   Var("w", 0);
@@ -180,7 +180,7 @@ TEST_F(InterpTest, TwoEventsNestThroughStatesTwoAndThree) {
   EXPECT_EQ(w.Scene.Events.Count(), 1);  // b's entry went with its level
   EXPECT_EQ(w.Calls->EventLevel, 2);
   EXPECT_EQ(w.Calls->GetSenderName(), "first");  // back in a's handler
-  w.Frames(2);  // a's wait ends; a returns to the main line
+  w.Frames(2);                                   // a's wait ends; a returns to the main line
   EXPECT_EQ(w.Int("trail"), 123);
   EXPECT_EQ(w.Calls->State, 0);
   EXPECT_EQ(w.Scene.Events.Count(), 0);
@@ -249,8 +249,10 @@ TEST_F(InterpTest, PageCacheKeepsThirtyAndTheCurrentMostRecentFirst) {
   w.Write(main);
   for (int i = 0; i <= 30; ++i) {
     TScriptWriter p(name(i));
-    if (i < 30) p.Jump(name(i + 1), 0);
-    else p.Continuing(false).Calc("done = 1");
+    if (i < 30)
+      p.Jump(name(i + 1), 0);
+    else
+      p.Continuing(false).Calc("done = 1");
     w.Write(p);
   }
   Var("done", 0);
@@ -289,7 +291,7 @@ TEST_F(InterpTest, ReturnsIntoVariables) {
     const char* expected;  // the text of a[1] or r afterwards
   };
   const Case cases[] = {
-      {"r", "42", "42"},                  // an existing variable: converted to its kind
+      {"r", "42", "42"},                   // an existing variable: converted to its kind
       {"a[1]", "x\" + \"y", "x\" + \"y"},  // an element: a quote stays text
       {"a[1]", "\"; r = \"9", "\"; r = \"9"},
   };
@@ -466,12 +468,12 @@ std::string DumpVariables() {
 // events from a button, whose handler waits too.
 void WriteSaveGame(TScriptWorld& w) {
   TScriptWriter main("main.qsb");
-  main.Calc("i = 0");                                       // 0
-  main.Call("sub.qsb", 0, "r", {"i", "7"});                 // 1
-  main.Calc("i = i + 1");                                   // 2
-  main.Continuing(false).Wait("2").Continuing(true);        // 3
-  main.Jump("main.qsb", 1, "i < 6");                        // 4
-  main.Calc("done = 1").Exit();                             // 5, 6
+  main.Calc("i = 0");                                 // 0
+  main.Call("sub.qsb", 0, "r", {"i", "7"});           // 1
+  main.Calc("i = i + 1");                             // 2
+  main.Continuing(false).Wait("2").Continuing(true);  // 3
+  main.Jump("main.qsb", 1, "i < 6");                  // 4
+  main.Calc("done = 1").Exit();                       // 5, 6
   w.Write(main);
   TScriptWriter sub("sub.qsb");
   sub.VarNew("t", PT_INT, "i * 2", vsAuto);
@@ -594,7 +596,7 @@ TEST_F(InterpTest, SaveSectionLayoutAndOlderVersions) {
   TParamStr value;
   value.LoadFromStream(save);
   EXPECT_EQ(value.GetStr(), "v");
-  EXPECT_EQ(ReadStreamInt(save), 2);  // event level
+  EXPECT_EQ(ReadStreamInt(save), 2);                  // event level
   EXPECT_EQ(save.GetSize() - save.GetPosition(), 9);  // the wait's own state
 
   // Restored, the frame still names its return variable, and the return lands there.
@@ -641,6 +643,49 @@ TEST_F(InterpTest, SaveSectionLayoutAndOlderVersions) {
   deep.Write(badLevel.data(), static_cast<std::int64_t>(badLevel.size()));
   deep.SetPosition(0);
   EXPECT_EQ(ErrorOf([&] { w.Calls->LoadFromStream(deep, kSaveVersion); }), kDamagedData);
+}
+
+// The stack knows its lowest handler frame through every push, pop, clear and load, so that a
+// PCReset finds the main line a handler interrupted without walking the frames.
+TEST(InterpStack, KnowsItsLowestHandlerFrame) {
+  orvi::test::TFakeObject btn("btn");
+  TStackList s;
+  EXPECT_EQ(s.FirstHandlerFrame(), -1);
+  const TSenderRef none;
+  const TSenderRef sent(&btn);
+  struct Step {
+    bool push;  // else pop
+    bool withSender;
+    int expected;
+  };
+  const Step steps[] = {{true, false, -1},  {true, false, -1},  {true, true, 2},
+                        {true, true, 2},    {true, false, 2},   {false, false, 2},
+                        {false, false, 2},  {false, false, -1}, {true, true, 2},
+                        {false, false, -1}, {false, false, -1}, {true, true, 1}};
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    if (steps[i].push)
+      s.Push(steps[i].withSender ? sent : none);
+    else
+      s.Pop();
+    EXPECT_EQ(s.FirstHandlerFrame(), steps[i].expected);
+  }
+  s.Clear();
+  EXPECT_EQ(s.FirstHandlerFrame(), -1);
+
+  // Read back, frames bottom first: none, btn, none, btn.
+  for (const bool withSender : {false, true, false, true}) s.Push(withSender ? sent : none);
+  TMemoryStream stream;
+  s.SaveToStream(stream, [](const TSenderRef& r) { return r.IsSet() ? "btn" : ""; });
+  stream.SetPosition(0);
+  TStackList back;
+  back.LoadFromStream(stream, [&](const std::string& name) -> TEventSender* {
+    return name == "btn" ? &btn : nullptr;
+  });
+  ASSERT_EQ(back.Count(), 4);
+  EXPECT_EQ(back.FirstHandlerFrame(), 1);
+  EXPECT_EQ(back.Frame(1).Sender().Get(), &btn);
+  EXPECT_FALSE(back.Frame(2).Sender().IsSet());
 }
 
 TEST(InterpTrace, LineFormats) {

@@ -8,6 +8,7 @@
 #include "core/scramble_settings.h"
 #include "project_fixture.h"
 #include "support/archive_fixture.h"
+#include "support/script_writer.h"
 #include "tools/orvirun/runner.h"
 
 namespace orvi::test {
@@ -191,6 +192,81 @@ TEST_F(ProjectRun, StartUpFailures) {
       << m_log.str();
   EXPECT_EQ(variables, "{\"variables\": [], \"stop\": true, \"fatal\": true}\n");
   EXPECT_EQ(ScrambleSettings(), TScrambleSettings());
+}
+
+// The program's exit codes, with the reason on standard error: 0 the game ended, 1 it still runs
+// after the frames, 2 a fatal stop, a start-up that stopped before the start page, an output that
+// cannot be written, or bad arguments.
+TEST_F(ProjectRun, ExitCodes) {
+  TScriptWriter looping("loop.qsb");
+  looping.Continuing(false).Calc("n = 1").Continuing(true).Jump("loop.qsb", 0);
+  TScriptWriter exits("exit.qsb");
+  exits.Calc("n = 1").Exit();
+  TScriptWriter breaks("break.qsb");
+  breaks.Continuing(false).Calc("n = 1").Continuing(true).Break("TRUE", -1).Calc("n = 2");
+  TScriptWriter calls("call.qsb");
+  calls.Call("damaged.qsb", 0, "", {});
+  const std::vector<TScriptWriter*> pages = {&looping, &exits, &breaks, &calls};
+  Write("damaged.qsb", {1, 2, 3});
+  struct Case {
+    const char* name;
+    const char* start;  // the settings' start page; "" for no settings file
+    std::vector<std::string> options;
+    int code;
+    int frames;          // -1: not looked at
+    const char* reason;  // in standard error
+  };
+  const Case cases[] = {
+      {"a final Exit ends the main line", "exit.qsb", {}, 0, 1, ""},
+      {"so does a Break with nothing to return to", "break.qsb", {}, 0, 2, ""},
+      {"still running after the frames", "loop.qsb", {"--frames", "3"}, 1, 3, "after 3 frames"},
+      {"no start page", "none.qsb", {}, 2, 0, "before its start page"},
+      {"no settings", "", {}, 2, 0, "before its start page"},
+      {"a page that cannot be loaded", "call.qsb", {}, 2, 1, "on an error"},
+      {"an output that cannot be written",
+       "exit.qsb",
+       {"--dump-vars", "/nonexistent/v.json"},
+       2,
+       -1,
+       "/nonexistent/v.json: cannot write"},
+      {"no such game", "exit.qsb", {"missing"}, 2, -1, "no such game folder"},
+      {"bad arguments", "exit.qsb", {"--frames", "x"}, 2, -1, "usage:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(m_game + "/orvi.qpb");
+    if (*c.start != '\0') {
+      TSettingsWriter settings;
+      settings.StartPage = c.start;
+      Write("orvi.qpb", settings.Bytes());
+    }
+    for (const TScriptWriter* page : pages) Write(page->Name, page->Bytes());
+    std::vector<std::string> args = {m_game};
+    if (!c.options.empty() && c.options[0] == "missing") {
+      args = {m_game + "/missing"};
+    } else {
+      args.insert(args.end(), c.options.begin(), c.options.end());
+    }
+    std::ostringstream out, err;
+    EXPECT_EQ(run::Main(args, out, err), c.code);
+    EXPECT_NE(err.str().find(c.reason), std::string::npos) << err.str();
+    if (c.code == 0) {
+      EXPECT_EQ(err.str().find("orvirun:"), std::string::npos) << err.str();
+    }
+    if (c.frames < 0) continue;
+    TRunOptions options;
+    std::string error;
+    ASSERT_TRUE(run::ParseArguments(args, options, error));
+    const run::TRunResult r = run::RunGame(options, m_log, nullptr);
+    EXPECT_EQ(r.Frames, c.frames);
+    EXPECT_EQ(run::ExitCode(r), c.code);
+  }
+  // The outputs are written when asked for, and --help prints the usage.
+  std::ostringstream out, err;
+  EXPECT_EQ(run::Main({m_game, "--dump-vars", m_game + "/v.json"}, out, err), 0);
+  EXPECT_TRUE(std::filesystem::exists(m_game + "/v.json"));
+  EXPECT_EQ(run::Main({"--help"}, out, err), 0);
+  EXPECT_EQ(out.str().rfind("usage: orvirun", 0), 0u);
 }
 
 }  // namespace

@@ -70,7 +70,18 @@ bool MainLineEnded(const TProject& project) {
   if (calls == nullptr) return true;
   if (calls->State != 0 || calls->Stack.Count() != 0) return false;
   const TPage* page = calls->CurrentPage();
-  return page == nullptr || calls->Pc < 0 || calls->Pc >= page->Commands.Count();
+  return page == nullptr || calls->Pc < 0 || calls->Pc >= page->Commands.Count() ||
+         calls->PageEnded();
+}
+
+constexpr const char* kUsage =
+    "usage: orvirun GAME [--frames N] [--dump-vars FILE] [--trace FILE]\n";
+
+bool WriteOutput(const std::string& file, const std::string& text, std::ostream& err) {
+  std::string error;
+  if (platform::AtomicWriteFile(file, text.data(), text.size(), &error)) return true;
+  err << "orvirun: " << file << ": cannot write: " << platform::Cp932ToUtf8(error) << "\n";
+  return false;
 }
 
 // The archives of the game as the host adds them: the in-memory archive first, then the folder's
@@ -231,12 +242,14 @@ TRunResult RunGame(const TRunOptions& options, std::ostream& log, std::string* v
     Project = &project;
     try {
       project.Create();
+      result.Started = StopFlag == 0;
       test::FrameDriver driver(project);
       while (result.Frames < options.Frames && !StopFlag && !closeRequested &&
              !MainLineEnded(project)) {
         driver.Step(kFrameMilliseconds);
         ++result.Frames;
       }
+      result.Ended = result.Started && MainLineEnded(project);
     } catch (const std::exception& e) {
       // The host shows a start-up error and ends the program.
       say(std::string("エラー: ") + e.what());
@@ -245,6 +258,7 @@ TRunResult RunGame(const TRunOptions& options, std::ostream& log, std::string* v
     }
     result.Stop = StopFlag != 0;
     result.Fatal = FatalFlag != 0;
+    result.Closed = closeRequested;
     project.Destroy();
     Project = nullptr;
   }
@@ -256,6 +270,44 @@ TRunResult RunGame(const TRunOptions& options, std::ostream& log, std::string* v
   ProjectHost() = TProjectHost();
   OrviLogWrite = nullptr;
   return result;
+}
+
+int ExitCode(const TRunResult& result) {
+  if (result.Fatal || !result.Started) return 2;
+  if (result.Ended || result.Stop || result.Closed) return 0;
+  return 1;
+}
+
+int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    out << kUsage;
+    return 0;
+  }
+  TRunOptions options;
+  std::string error;
+  if (!ParseArguments(args, options, error)) {
+    err << "orvirun: " << error << "\n" << kUsage;
+    return 2;
+  }
+  if (!platform::DirectoryExists(options.Game) && !platform::FileExists(options.Game)) {
+    err << "orvirun: " << options.Game << ": no such game folder or archive\n";
+    return 2;
+  }
+  std::string variables;
+  const TRunResult result = RunGame(options, err, options.DumpVars.empty() ? nullptr : &variables);
+  bool written = true;
+  if (!options.DumpVars.empty()) written = WriteOutput(options.DumpVars, variables, err);
+  if (!options.Trace.empty())
+    written = WriteOutput(options.Trace, TraceJson(result.Trace), err) && written;
+  const int code = ExitCode(result);
+  if (!result.Started) {
+    err << "orvirun: " << options.Game << ": the game stopped before its start page ran\n";
+  } else if (result.Fatal) {
+    err << "orvirun: " << options.Game << ": the game stopped on an error\n";
+  } else if (code == 1) {
+    err << "orvirun: " << options.Game << ": still running after " << result.Frames << " frames\n";
+  }
+  return written ? code : 2;
 }
 
 }  // namespace orvi::run

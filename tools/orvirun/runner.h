@@ -30,8 +30,11 @@ bool ParseArguments(const std::vector<std::string>& args, TRunOptions& options, 
 using TTracePoint = std::pair<std::string, std::int32_t>;
 
 struct TRunResult {
-  bool Stop = false;   // the stop flag when the frames ended
-  bool Fatal = false;  // the fatal flag then (or start-up raised)
+  bool Stop = false;     // the stop flag when the frames ended
+  bool Fatal = false;    // the fatal flag then (or start-up raised)
+  bool Started = false;  // start-up got as far as starting the start page
+  bool Ended = false;    // the main line had ended
+  bool Closed = false;   // the game asked to close the main window
   int Frames = 0;
   std::vector<TTracePoint> Trace;
 };
@@ -40,6 +43,16 @@ struct TRunResult {
 // page runs at the end, as at shutdown; "save.dat" is never written. When `variables` is given it
 // receives the JSON of the variables (taken after the exit page).
 TRunResult RunGame(const TRunOptions& options, std::ostream& log, std::string* variables);
+
+// The program's exit code for a run: 0 when the game ended (its main line ended, it stopped
+// itself or closed its window), 1 when it was still running after the frames, 2 for a fatal stop
+// or a start-up that stopped before the start page ran.
+int ExitCode(const TRunResult& result);
+
+// The whole program: the arguments (without the program name), the usage on `out` for --help,
+// messages and the reason for a code other than 0 on `err`. Exit codes as ExitCode, and 2 for bad
+// arguments, a game that is not there, or an output file that cannot be written.
+int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // {"variables": [{"name_hex", "kind" 1..4, "count", "value", and "hex" (text bytes) or "ext"
 // (the 10 bytes of a float)}...], "stop": bool, "fatal": bool}: every variable that is not a

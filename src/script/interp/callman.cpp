@@ -107,8 +107,8 @@ TPage* TCallMan::FetchPage(const std::string& name, bool moveToFront) {
 
 std::shared_ptr<TPage> TCallMan::FetchShared(const std::string& name, bool moveToFront) {
   if (moveToFront) Pc = 0;
-  const auto found = std::find_if(m_pages.begin(), m_pages.end(),
-                                  [&](const auto& p) { return p->Name == name; });
+  const auto found =
+      std::find_if(m_pages.begin(), m_pages.end(), [&](const auto& p) { return p->Name == name; });
   if (found != m_pages.end()) {
     if (moveToFront) std::rotate(m_pages.begin(), found, found + 1);
     const std::shared_ptr<TPage>& page = moveToFront ? m_pages.front() : *found;
@@ -121,8 +121,7 @@ std::shared_ptr<TPage> TCallMan::FetchShared(const std::string& name, bool moveT
   if (moveToFront) {
     m_pages.insert(m_pages.begin(), page);
     for (int i = PageCount() - 1; i >= kPageCacheSize; --i) {
-      if (m_pages[static_cast<std::size_t>(i)] != m_current)
-        m_pages.erase(m_pages.begin() + i);
+      if (m_pages[static_cast<std::size_t>(i)] != m_current) m_pages.erase(m_pages.begin() + i);
     }
   } else {
     m_pages.push_back(page);
@@ -134,12 +133,14 @@ TPage* TCallMan::StartPage(const std::string& name) {
   m_current = FetchShared(name, true);
   Pc = 0;
   Entered = 0;
+  m_pageEnded = false;
   Arguments.Clear();
   Stack.Clear();
   State = 0;
   Sender = TSenderRef();
   if (Bases) {
-    for (std::int32_t level = 1; level <= EventLevel; ++level) Bases->GetEvents().RemoveLevel(level);
+    for (std::int32_t level = 1; level <= EventLevel; ++level)
+      Bases->GetEvents().RemoveLevel(level);
   }
   EventLevel = 2;
   return m_current.get();
@@ -216,6 +217,7 @@ int TCallMan::StepAndReturn() {
   running->ExecuteStep(*this, page, allowsEvents, Entered, Pc);
   if (StopFlag) return 0;
   const int result = allowsEvents ? 2 : 0;
+  m_pageEnded = false;
   if (page != nullptr) {
     if (page != m_current.get()) m_current = Resolve(page);
     return result;
@@ -224,6 +226,7 @@ int TCallMan::StepAndReturn() {
     // The current page and pc stay: a page that ran off its end ends again at every later step,
     // and a command that ended it is executed again.
     Continue = 0;
+    m_pageEnded = true;
     return result;
   }
   if (ParamMan) ParamMan->DeleteLevel(Stack.Count());
@@ -235,7 +238,7 @@ int TCallMan::StepAndReturn() {
   Entered = frame.Entered;
   Continue = frame.Continue;
   Arguments.Assign(frame.Arguments);
-  Sender = frame.Sender;
+  Sender = frame.Sender();
   if (frame.SavedState && InsidePage(m_current.get(), Pc)) {
     frame.SavedState->SetPosition(0);
     m_current->Commands.GetCommand(Pc)->LoadState(*frame.SavedState);
@@ -260,12 +263,11 @@ int TCallMan::DispatchEvent(std::int32_t level) {
       events.Remove(event);
       continue;
     }
-    TStack& frame = Stack.Push();
+    TStack& frame = Stack.Push(Sender);
     frame.PageName = m_current ? m_current->Name : std::string();
     frame.Pc = Pc;
     frame.Entered = Entered;
     frame.Arguments.Assign(Arguments);
-    frame.Sender = Sender;
     frame.Continue = Continue;
     if (Entered != 0 && InsidePage(m_current.get(), Pc))
       m_current->Commands.GetCommand(Pc)->SaveState(frame.SavedState);
@@ -372,6 +374,7 @@ void TCallMan::LoadFromStream(TStream& stream, std::int32_t saveVersion) {
     return Bases && !name.empty() ? Bases->FindObject(name) : nullptr;
   };
   const std::string name = ReadStreamString(stream);
+  m_pageEnded = false;
   m_current = name.empty() ? nullptr : FetchShared(name, true);
   Pc = ReadStreamInt(stream);
   Continue = ReadStreamByte(stream);

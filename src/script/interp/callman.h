@@ -74,6 +74,10 @@ class TCallMan {
   void LoadFromStream(TStream& stream, std::int32_t saveVersion);
 
   TPage* CurrentPage() const { return m_current.get(); }
+  // Whether the last step ended the current page with no frame to return to (it ran off its end,
+  // or an Exit, Break or Continue ended it): the main line has ended, and stays so unless a
+  // handler redirects it or the ending command no longer ends it when it runs again.
+  bool PageEnded() const { return m_pageEnded; }
 
   std::int32_t Pc = 0;
   std::uint8_t Continue = 0;
@@ -103,6 +107,7 @@ class TCallMan {
   // The command traced last, held weakly through its page so a freed page never matches.
   std::weak_ptr<TPage> m_tracedPage;
   const TCommand* m_tracedCommand = nullptr;
+  bool m_pageEnded = false;
 };
 
 // The trace line of a reached command or a dispatched event.

@@ -23,7 +23,7 @@ void TStack::Assign(const TStack& source) {
   Entered = source.Entered;
   ReturnName = source.ReturnName;
   Arguments.Assign(source.Arguments);
-  Sender = source.Sender;
+  m_sender = source.m_sender;
   Continue = source.Continue;
   if (source.SavedState) {
     if (SavedState)
@@ -51,7 +51,7 @@ void TStack::SaveToStream(TStream& stream,
   WriteStreamByte(stream, Continue);
   WriteStreamString(stream, ReturnName);
   Arguments.SaveToStream(stream);
-  WriteStreamString(stream, senderName(Sender));
+  WriteStreamString(stream, senderName(m_sender));
   const std::int64_t size = SavedState ? SavedState->GetSize() : 0;
   WriteStreamInt(stream, static_cast<std::int32_t>(size));
   if (size > 0) stream.WriteBuffer(SavedState->Memory(), size);
@@ -72,7 +72,7 @@ void TStack::LoadFromStream(TStream& stream,
   ReturnName = ReadStreamString(stream);
   Arguments.LoadFromStream(stream);
   const std::string sender = ReadStreamString(stream);
-  Sender = sender.empty() ? TSenderRef() : TSenderRef(findSender(sender));
+  m_sender = sender.empty() ? TSenderRef() : TSenderRef(findSender(sender));
   const std::int32_t size = ReadStreamInt(stream);
   if (size < 0 || size > stream.GetSize() - stream.GetPosition()) throw EOrviError(kDamagedData);
   if (size > 0) {
@@ -95,9 +95,11 @@ void TStackList::SetLevel() {
   if (ParamMan) ParamMan->CurrentLevel = Count();
 }
 
-TStack& TStackList::Push() {
+TStack& TStackList::Push(const TSenderRef& sender) {
   if (Count() >= kMaxCallDepth) throw EOrviError(kStackError);
   m_frames.push_back(std::make_unique<TStack>());
+  m_frames.back()->m_sender = sender;
+  if (sender.IsSet() && m_firstHandler < 0) m_firstHandler = Count() - 1;
   SetLevel();
   return *m_frames.back();
 }
@@ -106,12 +108,14 @@ TStack& TStackList::Pop() {
   if (m_frames.empty()) throw EOrviError(kStackError);
   m_spare.Assign(*m_frames.back());
   m_frames.pop_back();
+  if (m_firstHandler == Count()) m_firstHandler = -1;
   SetLevel();
   return m_spare;
 }
 
 void TStackList::Clear() {
   m_frames.clear();
+  m_firstHandler = -1;
   SetLevel();
 }
 
@@ -127,7 +131,11 @@ void TStackList::LoadFromStream(
   Clear();
   m_spare.LoadFromStream(stream, findSender);
   const std::int32_t count = ReadListCount(stream, kMinFrameBytes);
-  for (std::int32_t i = 0; i < count; ++i) Push().LoadFromStream(stream, findSender);
+  for (std::int32_t i = 0; i < count; ++i) {
+    TStack& frame = Push(TSenderRef());
+    frame.LoadFromStream(stream, findSender);
+    if (frame.m_sender.IsSet() && m_firstHandler < 0) m_firstHandler = i;
+  }
 }
 
 }  // namespace orvi

@@ -36,21 +36,29 @@ class TStack {
   void LoadFromStream(TStream& stream,
                       const std::function<TEventSender*(const std::string&)>& findSender);
 
+  // The sender of the interrupted code (none on the main line): given when the frame is pushed,
+  // and never changed while it is on the stack, so that the stack always knows its handlers.
+  const TSenderRef& Sender() const { return m_sender; }
+
   std::string PageName;
   std::int32_t Pc = 0;
   std::uint8_t Entered = 0;
   std::string ReturnName;
   TArrayString Arguments;
-  TSenderRef Sender;
   std::uint8_t Continue = 0;
   std::unique_ptr<TMemoryStream> SavedState;
   std::unique_ptr<TCustomParam> ReturnValue;
+
+ private:
+  friend class TStackList;
+  TSenderRef m_sender;
 };
 
 class TStackList {
  public:
   // Each of these sets the variable table's current level to the new frame count.
-  TStack& Push();
+  // A new frame on top, for code that ran for `sender` (none: the main line).
+  TStack& Push(const TSenderRef& sender);
   // The spare frame, holding a copy of the top frame, which is freed. Raises "スタックエラー"
   // when the stack is empty.
   TStack& Pop();
@@ -60,6 +68,9 @@ class TStackList {
   TStack& Frame(int index) { return *m_frames[static_cast<std::size_t>(index)]; }
   TStack* Top() { return m_frames.empty() ? nullptr : m_frames.back().get(); }
   TStack& Spare() { return m_spare; }
+  // The lowest frame whose code ran for a sender, or -1: every frame below it is main-line code,
+  // and the one just below is the main line that the outermost running handler interrupted.
+  int FirstHandlerFrame() const { return m_firstHandler; }
 
   // The spare frame, int32 count, the frames bottom first.
   void SaveToStream(TStream& stream,
@@ -73,6 +84,7 @@ class TStackList {
 
   std::vector<std::unique_ptr<TStack>> m_frames;
   TStack m_spare;
+  int m_firstHandler = -1;
 };
 
 }  // namespace orvi

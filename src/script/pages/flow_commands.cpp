@@ -94,12 +94,11 @@ void TComCall::Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) {
       if (e->Result) arguments.Add(e->Result->GetStr());
     }
   }
-  TStack& frame = man.Stack.Push();
+  TStack& frame = man.Stack.Push(man.Sender);
   frame.PageName = page ? page->Name : std::string();
   frame.Pc = pc;
   frame.ReturnName = TextAt(*this, 2);
   frame.Continue = man.Continue;
-  frame.Sender = man.Sender;
   frame.Arguments.Assign(man.Arguments);
   man.Arguments.Assign(arguments);
   page = man.FetchPage(file, true);
@@ -151,7 +150,7 @@ void TComPCReset::Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) {
     for (int i = man.Stack.Count() - 1; i >= 0; --i) {
       TStack& frame = man.Stack.Frame(i);
       DeleteLevel(i);
-      if (frame.Sender.IsSet() || frame.Entered == 0) continue;
+      if (frame.Sender().IsSet() || frame.Entered == 0) continue;
       TPage* interrupted = man.FetchPage(frame.PageName, true);
       if (frame.Pc >= 0 && frame.Pc < interrupted->Commands.Count())
         interrupted->Commands.GetCommand(frame.Pc)->Abort();
@@ -162,33 +161,23 @@ void TComPCReset::Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) {
     return;
   }
   // Redirect the main line: inside a handler, the frame the handler interrupted is pointed at the
-  // new place and the handler goes on; on the main line the jump is immediate.
-  int handler = -1;
-  for (int i = 0; i < man.Stack.Count(); ++i) {
-    if (man.Stack.Frame(i).Sender.IsSet()) {
-      handler = i;
-      break;
-    }
-  }
+  // new place and the handler goes on; on the main line the jump is immediate. The frames below
+  // the first one pushed for a sender are all main-line code, so the interrupted one is right
+  // below it.
+  int handler = man.Stack.FirstHandlerFrame();
   // A handler whose sender has been freed since is still a handler (the sender reference says it
   // was given one), so it never redirects itself as if it were the main line.
   if (handler < 0 && (man.Sender.IsSet() || !man.GetSenderName().empty()))
     handler = man.Stack.Count();
-  bool redirected = false;
-  for (int i = handler - 1; i >= 0; --i) {
-    TStack& frame = man.Stack.Frame(i);
-    if (frame.Sender.IsSet()) continue;
-    DeleteLevel(i);
+  if (handler > 0) {
+    TStack& frame = man.Stack.Frame(handler - 1);
+    DeleteLevel(handler - 1);
     frame.PageName = file;
     frame.Pc = target;
     frame.Entered = 0;
     frame.ReturnName.clear();
     frame.Arguments.Clear();
     frame.SavedState.reset();
-    redirected = true;
-    break;
-  }
-  if (redirected) {
     ++pc;
   } else {
     page = man.FetchPage(file, true);

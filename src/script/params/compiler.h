@@ -13,7 +13,7 @@
 namespace orvi {
 
 // Hostile text reaches the compiler at run time: nesting and length are held to these, past which
-// the text is a syntax error (every pass rescans the text, so length is what bounds the time).
+// the text is a syntax error. Every pass is linear in its text, so a whole compile is too.
 constexpr int kMaxCompileDepth = 256;
 constexpr std::size_t kMaxCompileText = 8192;
 
@@ -39,9 +39,17 @@ class TBuildOrviParser {
 
   std::vector<TBuildOpeData> Operations;
   std::int32_t Counter = 0;  // numbers the temporaries; never reset
+  // The characters and tokens the passes have looked at so far: a measure of the work done,
+  // which grows in proportion to the text.
+  std::uint64_t Visited = 0;
 
  private:
   void ParseExpression(std::string text, int depth);
+  // Passes 2, 3 and 4 on the text, which becomes the text with every call, indexing or group
+  // replaced by its temporary.
+  void CompileCalls(std::string& text, int depth);
+  void CompileIndexing(std::string& text, int depth);
+  void CompileGroups(std::string& text, int depth);
   // The operand for an argument or index: itself, or a new temporary compiled from it.
   std::string ReduceArgument(const std::string& text, int depth);
   std::string NewTemp();

@@ -184,6 +184,7 @@ void TOrviParser::Execute() {
   TRunDepth depth;
   TParamCollection& table = Table();
   std::vector<std::string> created;
+  created.reserve(Operations.size());
   for (TOpeData& op : Operations) {
     try {
       PrepareAndRunOp(op, created);
@@ -211,21 +212,23 @@ void TOrviParser::PrepareAndRunOp(TOpeData& op, std::vector<std::string>& create
     TOpeData& Op;
     ~TUnbind() {
       for (auto& operand : Op.Operands) {
-        if (auto* ref = dynamic_cast<TParamVar*>(operand.get())) ref->Unbind();
+        if (TParamVar* ref = operand->AsReference()) ref->Unbind();
       }
     }
   } unbind{op};
   for (auto& operand : op.Operands) {
-    auto* ref = dynamic_cast<TParamVar*>(operand.get());
+    TParamVar* ref = operand->AsReference();
     if (ref == nullptr) continue;
     TParamCollectionItem* found = table.FindVariableItem(RunName(ref->VariableName));
     if (found == nullptr) throw EOrviError("\"" + ref->VariableName + "\" 変数がありません");
-    if (const auto* inner = dynamic_cast<const TParamVar*>(found->Value.get()))
+    if (const TParamVar* inner = found->Value->AsReference())
       ref->ElementIndex = inner->ElementIndex;
     ref->Bind(found);
   }
   const std::string target = RunName(op.Target);
-  if (IsTemporary(op.Target) && table.FindVariableItem(target) == nullptr) {
+  // The target as looked up here, handed on so that it is not looked up twice.
+  TParamCollectionItem* found = IsTemporary(op.Target) ? table.FindVariableItem(target) : nullptr;
+  if (IsTemporary(op.Target) && found == nullptr) {
     std::uint8_t kind;
     switch (op.OpeCode) {
       case ocTo:
@@ -280,6 +283,7 @@ void TOrviParser::PrepareAndRunOp(TOpeData& op, std::vector<std::string>& create
     }
     TParamCollectionItem& item = table.AddNamedVariable(kind, target);
     created.push_back(target);
+    found = &item;
     if (op.OpeCode == ocDimTo) {
       const auto* array = dynamic_cast<const TParamVar*>(&Operand(op, 0));
       if (array == nullptr || array->Bound() == nullptr) RaiseBadExpression(op);
@@ -287,13 +291,14 @@ void TOrviParser::PrepareAndRunOp(TOpeData& op, std::vector<std::string>& create
       for (std::size_t i = 1; i < op.Operands.size(); ++i)
         indexes.push_back(op.Operands[i]->GetInt());
       TParamCollectionItem::BindElement(item, array->Bound()->VariableName(), indexes);
+      found = nullptr;  // looked up again after the binding
     }
   }
-  EvaluateOp(op);
+  EvaluateOp(op, found);
 }
 
-void TOrviParser::EvaluateOp(TOpeData& op) {
-  TParamCollectionItem* found = Table().FindVariableItem(RunName(op.Target));
+void TOrviParser::EvaluateOp(TOpeData& op, TParamCollectionItem* found) {
+  if (found == nullptr) found = Table().FindVariableItem(RunName(op.Target));
   if (found == nullptr) throw EOrviError("\"" + op.Target + "\" 変数がありません");
   TCustomParam& t = *found->Value;
   const std::uint8_t kind = t.GetKind();

@@ -18,6 +18,8 @@
 
 namespace orvi {
 
+class TParamCollectionItem;
+
 enum TOpeCode : std::uint8_t {
   ocNone = 0,
   ocTo = 1,
@@ -80,7 +82,8 @@ class TOrviParser {
 
  private:
   void PrepareAndRunOp(TOpeData& op, std::vector<std::string>& created);
-  void EvaluateOp(TOpeData& op);
+  // `target` is the target's variable when the caller has it at hand, else null.
+  void EvaluateOp(TOpeData& op, TParamCollectionItem* target);
 };
 
 }  // namespace orvi

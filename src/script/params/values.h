@@ -26,6 +26,8 @@ constexpr std::uint8_t PT_STR = 4;    // Shift-JIS text
 constexpr std::int64_t kMaxParamElements = std::int64_t{16} * 1024 * 1024;
 
 class TCustomParam;
+class TParamVar;
+class TParamSystem;
 
 // A named variable, as a reference value sees it.
 class TParamVariable {
@@ -96,6 +98,11 @@ class TCustomParam {
   // Removes every element equal to `v` (null: the kind's zero) converted to the array's kind.
   virtual void RemoveValue(const TCustomParam* v) { (void)v; }
   virtual std::int32_t IndexOfStr(const std::string& text, bool caseSensitive, bool partial) const;
+  // This value as a reference (TParamVar), or null: the evaluator asks it of every operand.
+  virtual TParamVar* AsReference() { return nullptr; }
+  virtual const TParamVar* AsReference() const { return nullptr; }
+  // This value as a system variable's (TParamSystem), or null.
+  virtual const TParamSystem* AsSystem() const { return nullptr; }
 
   const std::vector<std::int32_t>& Dims() const { return m_dims; }
 
@@ -244,6 +251,8 @@ class TParamVar : public TCustomParam {
   TParamVar(const TParamVar&) = delete;
   TParamVar& operator=(const TParamVar&) = delete;
   ~TParamVar() override { Bind(nullptr); }
+  TParamVar* AsReference() override { return this; }
+  const TParamVar* AsReference() const override { return this; }
 
   std::int32_t GetCount() const override;
   void SetCount(std::int32_t n) override;
@@ -305,6 +314,7 @@ class TParamVar : public TCustomParam {
 class TParamSystem : public TCustomParam {
  public:
   explicit TParamSystem(int id) : Id(id) {}
+  const TParamSystem* AsSystem() const override { return this; }
   const int Id;
 };
 

@@ -60,7 +60,7 @@ class TParamCollectionItem : public THashCollectionItem, public TParamVariable {
   void SetName(const std::string& name) override;
   void SetKind(std::uint8_t kind);
   void MakeSystem(int id, const TSystemVariables& system);
-  bool IsSystem() const { return dynamic_cast<const TParamSystem*>(Value.get()) != nullptr; }
+  bool IsSystem() const { return Value->AsSystem() != nullptr; }
   void AssignValue(const TCustomParam& source) { AssignConverted(*Value, source); }
   // Points the reference held by `item` at one element of `targetName` (see the table).
   static void BindElement(TParamCollectionItem& item, const std::string& targetName,
