@@ -195,6 +195,12 @@ inline constexpr std::int32_t kDrawDepths[] = {8, 15, 16, 24, 32};
 inline constexpr std::int32_t kMin32 = std::numeric_limits<std::int32_t>::min();
 inline constexpr std::int32_t kMax32 = std::numeric_limits<std::int32_t>::max();
 
+// v + d held inside int32.
+inline std::int32_t Saturated(std::int32_t v, std::int32_t d) {
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(static_cast<std::int64_t>(v) + d, kMin32, kMax32));
+}
+
 enum TDrawOp {
   doDraw,
   doDrawMasked,
