@@ -39,8 +39,9 @@ struct TMMXScope {
 // checks. Lock calls are counted in Locks.
 class TGuardedDIBX : public TDIBX {
  public:
-  // Enough for a vector store of 32 bytes that starts anywhere in the last pixel to stay inside.
-  static constexpr std::int32_t kGuardBytes = 64;
+  // As wide as the widest vector store: one that starts inside a row and runs past its end
+  // ends inside the guard.
+  static constexpr std::int32_t kGuardBytes = 32;
 
   std::int32_t Locks = 0;
 
@@ -97,10 +98,14 @@ class TGuardedDIBX : public TDIBX {
   // The first guard byte that lost its pattern, or -1.
   std::ptrdiff_t FirstBrokenGuard() const {
     const std::uint8_t* bits = Image.GetBits();
-    for (std::ptrdiff_t i = 0; bits != nullptr && i < Image.GetImageSize(); ++i) {
-      if (!IsPixelByte(i) && bits[i] != GuardByte(i)) return i;
-    }
-    return -1;
+    const std::uint8_t* pattern = GuardPattern(Image.GetImageSize());
+    std::ptrdiff_t broken = -1;
+    ForEachGuardRun([&](std::ptrdiff_t from, std::ptrdiff_t to) {
+      if (broken >= 0 || std::memcmp(bits + from, pattern + from, to - from) == 0) return;
+      broken = from;
+      while (bits[broken] == pattern[broken]) ++broken;
+    });
+    return broken;
   }
 
   static std::int32_t BytesOf(std::int32_t bitCount) { return (bitCount + 7) / 8; }
@@ -115,8 +120,36 @@ class TGuardedDIBX : public TDIBX {
   }
   void WriteGuards() {
     std::uint8_t* bits = Image.GetBits();
-    for (std::ptrdiff_t i = 0; bits != nullptr && i < Image.GetImageSize(); ++i) {
-      if (!IsPixelByte(i)) bits[i] = GuardByte(i);
+    const std::uint8_t* pattern = GuardPattern(Image.GetImageSize());
+    ForEachGuardRun([&](std::ptrdiff_t from, std::ptrdiff_t to) {
+      std::memcpy(bits + from, pattern + from, static_cast<std::size_t>(to - from));
+    });
+  }
+  // GuardByte of the first `size` offsets, made once.
+  static const std::uint8_t* GuardPattern(std::int64_t size) {
+    static std::vector<std::uint8_t> pattern;
+    while (static_cast<std::int64_t>(pattern.size()) < size) {
+      pattern.push_back(GuardByte(static_cast<std::ptrdiff_t>(pattern.size())));
+    }
+    return pattern.data();
+  }
+  // Calls run(from, to) for every run of guard bytes of the image memory, offsets [from, to).
+  template <typename TRun>
+  void ForEachGuardRun(TRun run) const {
+    if (Image.GetBits() == nullptr) return;
+    const std::ptrdiff_t rowBytes = Image.GetWidthBytes();
+    const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(m_guard) * BytesOf(GetBitCount());
+    const std::ptrdiff_t last = first + static_cast<std::ptrdiff_t>(Width) * BytesOf(GetBitCount());
+    for (std::ptrdiff_t row = 0; row < Image.GetHeight(); ++row) {
+      // Memory row `row` holds image row height - 1 - row, inner row height - 2 - row.
+      const std::ptrdiff_t y = Image.GetHeight() - 2 - row;
+      const std::ptrdiff_t at = row * rowBytes;
+      if (y >= 0 && y < Height) {
+        run(at, at + first);
+        run(at + last, at + rowBytes);
+      } else {
+        run(at, at + rowBytes);
+      }
     }
   }
 
@@ -600,11 +633,11 @@ inline std::string DrawAgrees(const TDrawCase& c, TDrawScene& scene) {
   }
   if (!c.SelfDraw && scene.Source.Storage() != source) return "the source changed: " + where();
   if (scene.Mask.Storage() != mask) return "the mask changed: " + where();
+  TGuardedDIBX actual;
+  actual.SetSize(ref.GetWidth(), ref.GetHeight(), ref.GetBitCount());
   for (const TRowCode code : kRowCodes) {
     TRowCodeScope scope(code);
     if (!scope.Active()) continue;
-    TGuardedDIBX actual;
-    actual.SetSize(ref.GetWidth(), ref.GetHeight(), ref.GetBitCount());
     actual.SetStorage(before);
     actual.ClipRect = clipBefore;
     actual.TransColor = keyBefore;
