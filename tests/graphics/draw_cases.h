@@ -35,7 +35,7 @@ struct TMMXScope {
 // starts after at least kGuardBytes bytes of the image row and is followed by as many, and a
 // whole image row lies above the first row and below the last. Lock, GetPixel and SetPixel
 // address the inner pixels, so every draw sees a surface of Width x Height with a pitch larger
-// than its rows; the bytes outside the inner pixels hold a fixed pattern that GuardsIntact
+// than its rows; the bytes outside the inner pixels hold a fixed pattern that FirstBrokenGuard
 // checks. Lock calls are counted in Locks.
 class TGuardedDIBX : public TDIBX {
  public:
@@ -101,7 +101,9 @@ class TGuardedDIBX : public TDIBX {
     const std::uint8_t* pattern = GuardPattern(Image.GetImageSize());
     std::ptrdiff_t broken = -1;
     ForEachGuardRun([&](std::ptrdiff_t from, std::ptrdiff_t to) {
-      if (broken >= 0 || std::memcmp(bits + from, pattern + from, to - from) == 0) return;
+      if (broken >= 0 ||
+          std::memcmp(bits + from, pattern + from, static_cast<std::size_t>(to - from)) == 0)
+        return;
       broken = from;
       while (bits[broken] == pattern[broken]) ++broken;
     });
