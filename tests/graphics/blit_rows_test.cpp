@@ -14,6 +14,7 @@
 #include <tuple>
 #include <utility>
 
+#include "draw_cases.h"
 #include "graphics/dibx_memory.h"
 #include "row_code_scope.h"
 
@@ -23,13 +24,8 @@ using orvi::TCustomDIBX;
 using orvi::TDIBX;
 using orvi::TRect;
 using orvi::TRowCode;
+using orvi::test::TMMXScope;
 using orvi::test::TRowCodeScope;
-
-struct TMMXScope {
-  bool saved = orvi::MMXAvailable;
-  explicit TMMXScope(bool value) { orvi::MMXAvailable = value; }
-  ~TMMXScope() { orvi::MMXAvailable = saved; }
-};
 
 constexpr int kDepths[] = {15, 16, 32};
 constexpr int kWeights[] = {-5, 0, 1, 77, 128, 254, 255, 300};
@@ -108,43 +104,9 @@ struct TDrawArgs {
   bool mirrorH = false, flipV = false;
 };
 
-// A memory surface whose draws and fills are the base routines, pixel by pixel: the reference
-// the memory surface's row routines are held to.
-class TReference : public TDIBX {
- public:
-  void Draw(int x, int y, TCustomDIBX& s, const TRect& r, bool t, bool m, bool f) override {
-    TCustomDIBX::Draw(x, y, s, r, t, m, f);
-  }
-  void DrawMasked(int x, int y, TCustomDIBX& s, const TRect& r, bool m, bool f, TDIBX& k) override {
-    TCustomDIBX::DrawMasked(x, y, s, r, m, f, k);
-  }
-  void DrawAlpha(int x, int y, TCustomDIBX& s, const TRect& r, bool t, bool m, bool f,
-                 int a) override {
-    TCustomDIBX::DrawAlpha(x, y, s, r, t, m, f, a);
-  }
-  void DrawAlphaMasked(int x, int y, TCustomDIBX& s, const TRect& r, bool m, bool f, TDIBX& k,
-                       int a) override {
-    TCustomDIBX::DrawAlphaMasked(x, y, s, r, m, f, k, a);
-  }
-  void DrawAdd(int x, int y, TCustomDIBX& s, const TRect& r, bool t, bool m, bool f,
-               int l) override {
-    TCustomDIBX::DrawAdd(x, y, s, r, t, m, f, l);
-  }
-  void DrawAddMasked(int x, int y, TCustomDIBX& s, const TRect& r, bool m, bool f, TDIBX& k,
-                     int l) override {
-    TCustomDIBX::DrawAddMasked(x, y, s, r, m, f, k, l);
-  }
-  void DrawColorMasked(int x, int y, TDIBX& k, const TRect& r, bool m, bool f, std::uint32_t p,
-                       int a) override {
-    TCustomDIBX::DrawColorMasked(x, y, k, r, m, f, p, a);
-  }
-  void FillRect(const TRect& r, std::uint32_t p) override { TCustomDIBX::FillRect(r, p); }
-  void FillRectAlpha(const TRect& r, std::uint32_t p, int a) override {
-    TCustomDIBX::FillRectAlpha(r, p, a);
-  }
-  void FillRectAdd(const TRect& r, std::uint32_t p) override { TCustomDIBX::FillRectAdd(r, p); }
-  void FillRectSub(const TRect& r, std::uint32_t p) override { TCustomDIBX::FillRectSub(r, p); }
-};
+// The reference the memory surface's row routines are held to: the base routines, pixel by
+// pixel.
+using TReference = orvi::test::TBaseRoutines<TDIBX>;
 
 // Runs the operation on `dst`: a TDIBX draws through its row routines, a TReference through the
 // base routines.
