@@ -49,13 +49,13 @@ class TRandomMaskWipe : public orvi::TWipeMask {
 // The composed pixel from the image shown (t), the image left (f) and the mask value m: m = 0
 // gives f and m = 255 gives t; between them each channel (t * m + f * (255 - m)) >> 8 in place.
 // The direct composition (fast routines, 16- and 32-bit storage) blends the fourth byte of a
-// 32-bit pixel as well; the masked draw it otherwise goes through writes it 0, and on palette
-// surfaces draws only full coverage.
+// 32-bit pixel as well; the masked draw it otherwise goes through writes it 0.
 std::uint32_t Composed(std::uint32_t t, std::uint32_t f, std::uint32_t m, int bitCount,
                        bool direct) {
   if (m == 0) return f;
   if (m == 255) return t;
-  if (bitCount == 8) return f;
+  // A palette index lies wholly in the low byte, the one channel it has: indexes blend as that
+  // channel does.
   std::uint32_t masks[4] = {0xFF, 0xFF00, 0xFF0000, 0xFF000000};
   if (bitCount == 16) masks[0] = 0xF800, masks[1] = 0x07E0, masks[2] = 0x001F;
   if (bitCount == 15) masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
