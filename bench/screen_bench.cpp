@@ -19,21 +19,9 @@ namespace {
 
 constexpr TRowCode kAllCodes[] = {rcPortable, rcSSE2, rcAVX2};
 
-const char* CodeName(TRowCode code) {
-  switch (code) {
-    case rcPortable:
-      return "portable";
-    case rcSSE2:
-      return "sse2";
-    case rcAVX2:
-      return "avx2";
-  }
-  return "unknown";
-}
-
 std::optional<TRowCode> CodeNamed(const std::string& name) {
   for (const TRowCode code : kAllCodes) {
-    if (name == CodeName(code)) return code;
+    if (name == RowCodeName(code)) return code;
   }
   return std::nullopt;
 }
@@ -150,7 +138,7 @@ class TRatioReporter : public benchmark::ConsoleReporter {
 
   void Print(std::ostream& out, const TRatioLine& entry, const std::string& arguments,
              TRowCode code) const {
-    const std::string coded = std::string("/") + CodeName(code) + "/" + arguments;
+    const std::string coded = std::string("/") + RowCodeName(code) + "/" + arguments;
     const std::optional<double> rate = Rate(entry.Routine + coded);
     if (!rate || *rate <= 0) return;
     const auto ratio = [&](const std::optional<double>& other) {
@@ -160,7 +148,7 @@ class TRatioReporter : public benchmark::ConsoleReporter {
     };
     std::ostringstream line;
     line << std::left << std::setw(32) << entry.Routine << std::setw(16) << arguments
-         << std::setw(10) << CodeName(code) << std::right << std::setw(7)
+         << std::setw(10) << RowCodeName(code) << std::right << std::setw(7)
          << ratio(Rate("BM_Memcpy/" + arguments)) << std::setw(9)
          << ratio(Rate(std::string(entry.Peer) + "/" + arguments)) << "  " << std::left
          << std::setw(20) << Shown(entry.Peer) << std::right;
@@ -187,7 +175,7 @@ constexpr const char* kCodeFlag = "--row_code=";
 
 void RegisterCoded(const std::string& name, const TBody& body, TArguments arguments) {
   for (const TRowCode code : Codes()) {
-    const std::string coded = name + "/" + CodeName(code);
+    const std::string coded = name + "/" + RowCodeName(code);
     benchmark::RegisterBenchmark(coded.c_str(), [body, code](benchmark::State& state) {
       const TRowCode saved = GetRowCode();
       SetRowCode(code);

@@ -199,6 +199,18 @@ TRowCode BestRowCode() {
   return RowCodeAvailable(rcAVX2) ? rcAVX2 : rcSSE2;
 }
 
+const char* RowCodeName(TRowCode code) {
+  switch (code) {
+    case rcPortable:
+      return "portable";
+    case rcSSE2:
+      return "sse2";
+    case rcAVX2:
+      return "avx2";
+  }
+  return "unknown";
+}
+
 TRowCode GetRowCode() {
   return g_rowCode;
 }

@@ -80,6 +80,8 @@ enum TRowCode { rcPortable, rcSSE2, rcAVX2 };
 bool RowCodeAvailable(TRowCode code);
 // The widest coding the processor runs.
 TRowCode BestRowCode();
+// "portable", "sse2" or "avx2".
+const char* RowCodeName(TRowCode code);
 // The coding in use; at start-up BestRowCode. SetRowCode refuses (false, nothing changes) a
 // coding the processor lacks.
 TRowCode GetRowCode();

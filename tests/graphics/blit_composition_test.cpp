@@ -68,14 +68,7 @@ std::uint32_t Composed(std::uint32_t t, std::uint32_t f, std::uint32_t m, int bi
   return v;
 }
 
-class BlitComposition : public testing::TestWithParam<TRowCode> {
- protected:
-  void SetUp() override {
-    m_scope = std::make_unique<TRowCodeScope>(GetParam());
-    if (!m_scope->Active()) GTEST_SKIP() << "the processor lacks this coding";
-  }
-  std::unique_ptr<TRowCodeScope> m_scope;
-};
+class BlitComposition : public orvi::test::TRowCodeTest {};
 
 TEST_P(BlitComposition, ComposesInsideTheTargetsRowsByTheFormula) {
   std::mt19937 rng(8086);
@@ -122,7 +115,7 @@ TEST_P(BlitComposition, ComposesInsideTheTargetsRowsByTheFormula) {
 INSTANTIATE_TEST_SUITE_P(BlitCompositionCodes, BlitComposition,
                          testing::ValuesIn(orvi::test::kRowCodes),
                          [](const testing::TestParamInfo<TRowCode>& info) {
-                           return orvi::test::RowCodeName(info.param);
+                           return orvi::RowCodeName(info.param);
                          });
 
 }  // namespace

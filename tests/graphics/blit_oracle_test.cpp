@@ -136,14 +136,7 @@ std::uint32_t RandomPixel(std::mt19937& rng) {
 
 constexpr std::int32_t kSpecialWeights[] = {-7, 0, 1, 2, 127, 128, 254, 255, 256, 400, 511};
 
-class BlitOracle : public testing::TestWithParam<TRowCode> {
- protected:
-  void SetUp() override {
-    m_scope = std::make_unique<TRowCodeScope>(GetParam());
-    if (!m_scope->Active()) GTEST_SKIP() << "the processor lacks this coding";
-  }
-  std::unique_ptr<TRowCodeScope> m_scope;
-};
+class BlitOracle : public orvi::test::TRowCodeTest {};
 
 TEST_P(BlitOracle, ThirtyTwoBitBlendsFollowThePerByteFormulas) {
   constexpr int kW = 37, kH = 5;
@@ -236,7 +229,7 @@ TEST_P(BlitOracle, ThirtyTwoBitBlendsFollowThePerByteFormulas) {
 
 INSTANTIATE_TEST_SUITE_P(BlitOracleCodes, BlitOracle, testing::ValuesIn(orvi::test::kRowCodes),
                          [](const testing::TestParamInfo<TRowCode>& info) {
-                           return orvi::test::RowCodeName(info.param);
+                           return orvi::RowCodeName(info.param);
                          });
 
 }  // namespace

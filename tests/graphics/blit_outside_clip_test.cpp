@@ -51,14 +51,7 @@ constexpr TPlace kPlaces[] = {
     {"above at the int32 minimum", 9, kMin32 + 1},
 };
 
-class BlitOutsideClip : public testing::TestWithParam<TRowCode> {
- protected:
-  void SetUp() override {
-    m_scope = std::make_unique<TRowCodeScope>(GetParam());
-    if (!m_scope->Active()) GTEST_SKIP() << "the processor lacks this coding";
-  }
-  std::unique_ptr<TRowCodeScope> m_scope;
-};
+class BlitOutsideClip : public orvi::test::TRowCodeTest {};
 
 TEST_P(BlitOutsideClip, ADrawWhollyOutsideTheClipLocksNothingAndWritesNothing) {
   std::mt19937 rng(77);
@@ -121,7 +114,7 @@ TEST_P(BlitOutsideClip, ADrawWhollyOutsideTheClipLocksNothingAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(BlitOutsideClipCodes, BlitOutsideClip,
                          testing::ValuesIn(orvi::test::kRowCodes),
                          [](const testing::TestParamInfo<TRowCode>& info) {
-                           return orvi::test::RowCodeName(info.param);
+                           return orvi::RowCodeName(info.param);
                          });
 
 }  // namespace

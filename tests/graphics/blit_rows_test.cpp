@@ -156,14 +156,7 @@ void DrawOp(TOp op, TDIBX& dst, TDIBX& src, TDIBX& mask, const TDrawArgs& a) {
   }
 }
 
-class BlitRows : public testing::TestWithParam<TRowCode> {
- protected:
-  void SetUp() override {
-    m_scope = std::make_unique<TRowCodeScope>(GetParam());
-    if (!m_scope->Active()) GTEST_SKIP() << "the processor lacks this coding";
-  }
-  std::unique_ptr<TRowCodeScope> m_scope;
-};
+class BlitRows : public orvi::test::TRowCodeTest {};
 
 // Every width 1..67 at every destination offset 0..7, so that each register width meets every
 // start alignment and every remainder; the rest (keys, masks, weights, clips, source cuts) is
@@ -345,7 +338,7 @@ TEST_P(BlitRows, SixteenBitChannelsMatchTheFormula) {
 
 INSTANTIATE_TEST_SUITE_P(BlitCodes, BlitRows, testing::ValuesIn(orvi::test::kRowCodes),
                          [](const testing::TestParamInfo<TRowCode>& info) {
-                           return orvi::test::RowCodeName(info.param);
+                           return orvi::RowCodeName(info.param);
                          });
 
 }  // namespace

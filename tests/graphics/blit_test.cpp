@@ -398,7 +398,7 @@ TEST(BlitBlend, ExactPixels) {
     const orvi::test::TRowCodeScope scope(code);
     if (!scope.Active()) continue;
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + ", " + orvi::test::RowCodeName(code));
+      SCOPED_TRACE(std::string(c.name) + ", " + orvi::RowCodeName(code));
       TMMXScope mmx(c.mmx);
       TDIBX src, dst, mask;
       Filled(src, kWidth, 1, c.depth, c.s);

@@ -655,11 +655,13 @@ inline std::string DrawAgrees(const TDrawCase& c, TDrawScene& scene) {
           << static_cast<int>(static_cast<std::uint8_t>(before[at])) << " before: " << where();
       return out.str();
     }
-    if (actual.ClipRect != ref.ClipRect) return RowCodeName(code) + " clip differs: " + where();
+    if (actual.ClipRect != ref.ClipRect)
+      return std::string(RowCodeName(code)) + " clip differs: " + where();
     if (!c.SelfDraw && scene.Source.Storage() != source) {
-      return RowCodeName(code) + " changed the source: " + where();
+      return std::string(RowCodeName(code)) + " changed the source: " + where();
     }
-    if (scene.Mask.Storage() != mask) return RowCodeName(code) + " changed the mask: " + where();
+    if (scene.Mask.Storage() != mask)
+      return std::string(RowCodeName(code)) + " changed the mask: " + where();
   }
   return {};
 }

@@ -15,11 +15,11 @@
 
 namespace {
 
+using orvi::RowCodeName;
 using orvi::TDIBX;
 using orvi::TRect;
 using orvi::TRowCode;
 using orvi::test::kRowCodes;
-using orvi::test::RowCodeName;
 using orvi::test::TRowCodeScope;
 
 // 29 pixels a row: at 16 bits one AVX2 register, one SSE2 register and 5 pixels left, at 32

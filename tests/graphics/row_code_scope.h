@@ -2,6 +2,9 @@
 
 // Runs a test's draws in one coding of the row routines and restores the coding in use after.
 
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,16 +28,16 @@ class TRowCodeScope {
 
 inline constexpr TRowCode kRowCodes[] = {rcPortable, rcSSE2, rcAVX2};
 
-inline std::string RowCodeName(TRowCode code) {
-  switch (code) {
-    case rcPortable:
-      return "portable";
-    case rcSSE2:
-      return "sse2";
-    case rcAVX2:
-      return "avx2";
+// A suite run once in each coding (the parameter), skipped where the processor lacks it.
+class TRowCodeTest : public testing::TestWithParam<TRowCode> {
+ protected:
+  void SetUp() override {
+    m_scope = std::make_unique<TRowCodeScope>(GetParam());
+    if (!m_scope->Active()) GTEST_SKIP() << "the processor lacks this coding";
   }
-  return "unknown";
-}
+
+ private:
+  std::unique_ptr<TRowCodeScope> m_scope;
+};
 
 }  // namespace orvi::test
