@@ -27,6 +27,27 @@ std::uint8_t HashName(std::string_view name) {
   return static_cast<std::uint8_t>(h & 0xFF);
 }
 
+THashKey HashKeyOf(std::string_view name) {
+  // The same folding as the comparison: a byte is lowered unless it is the trail byte of a
+  // double-byte character. The fingerprint is FNV-1a over the folded bytes.
+  const std::size_t n = name.size();
+  std::uint32_t fold = 2166136261u;
+  unsigned ends = 0;  // the folded first and second-to-last bytes
+  bool trail = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    auto b = static_cast<unsigned char>(name[i]);
+    if (!trail) b = LowerAsciiByte(b);
+    if (n >= 2 && i == 0) ends += b;
+    if (n >= 2 && i == n - 2) ends += b;  // both, for a two-byte name
+    fold = (fold ^ b) * 16777619u;
+    trail = !trail && IsLeadByte(b);
+  }
+  THashKey key;
+  key.Bucket = static_cast<std::uint8_t>((static_cast<unsigned>(n) * 16 + ends) & 0xFF);
+  key.Fold = fold;
+  return key;
+}
+
 // ---- THashCollectionItem
 
 void THashCollectionItem::SetName(const std::string& value) {
@@ -48,7 +69,9 @@ std::string THashCollectionItem::GetDisplayName() const {
 
 void THashCollectionItem::LinkHash() {
   assert(m_collection != nullptr && PrevInChain == nullptr && NextInChain == nullptr);
-  Bucket = HashName(m_name);
+  const THashKey key = HashKeyOf(m_name);
+  Bucket = key.Bucket;
+  m_fold = key.Fold;
   THashCollectionItem*& head = m_collection->Buckets[Bucket];
   NextInChain = head;
   if (head != nullptr) head->PrevInChain = this;
@@ -82,8 +105,13 @@ THashCollectionItem& THashCollection::Items(int index) const {
 }
 
 THashCollectionItem& THashCollection::Add() {
-  std::unique_ptr<THashCollectionItem> item = m_itemClass();
+  return Adopt(m_itemClass());
+}
+
+THashCollectionItem& THashCollection::Adopt(std::unique_ptr<THashCollectionItem> item) {
   assert(item != nullptr && item->m_collection == nullptr);
+  assert(item->PrevInChain == nullptr && item->NextInChain == nullptr);
+  item->m_name.clear();
   item->m_collection = this;
   item->CachedIndex = Count();
   THashCollectionItem& added = *item;
@@ -99,9 +127,10 @@ THashCollectionItem& THashCollection::AddNamed(const std::string& name) {
 }
 
 int THashCollection::IndexOf(std::string_view name) const {
-  for (const THashCollectionItem* item = Buckets[HashName(name)]; item != nullptr;
+  const THashKey key = HashKeyOf(name);
+  for (const THashCollectionItem* item = Buckets[key.Bucket]; item != nullptr;
        item = item->NextInChain) {
-    if (AnsiSameText(item->m_name, name)) return item->CachedIndex;
+    if (item->m_fold == key.Fold && NamesEqual(item->m_name, name)) return item->CachedIndex;
   }
   return -1;
 }
@@ -111,7 +140,7 @@ THashCollectionItem* THashCollection::Find(std::string_view name) const {
   return index < 0 ? nullptr : m_items[static_cast<std::size_t>(index)].get();
 }
 
-bool THashCollection::NamesEqual(std::string_view a, std::string_view b) {
+bool THashCollection::FoldedEqual(std::string_view a, std::string_view b) {
   return AnsiSameText(a, b);
 }
 
