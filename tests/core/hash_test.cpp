@@ -53,9 +53,9 @@ TEST(HashName, FingerprintFollowsTheComparison) {
     bool same;
   };
   const Case cases[] = {
-      {"Alpha", "aLPHA", true},   {"____0", "____1", false}, {"xア", "Xア", true},
-      {"ア", "ヂ", false},        {"ab", "ba", false},       {"", "", true},
-      {"\x83", "\x83", true}, // a lead byte at the end stands alone
+      {"Alpha", "aLPHA", true}, {"____0", "____1", false}, {"xア", "Xア", true},
+      {"ア", "ヂ", false},      {"ab", "ba", false},       {"", "", true},
+      {"\x83", "\x83", true},  // a lead byte at the end stands alone
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.a + " / " + c.b);
