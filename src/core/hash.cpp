@@ -1,6 +1,8 @@
 #include "core/hash.h"
 
+#include <bit>
 #include <cassert>
+#include <cstring>
 
 #include "core/errors.h"
 #include "core/jstrm.h"
@@ -27,6 +29,77 @@ std::uint8_t HashName(std::string_view name) {
   return static_cast<std::uint8_t>(h & 0xFF);
 }
 
+namespace {
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+
+// The word loads put the first byte lowest only on a little-endian machine.
+static_assert(std::endian::native == std::endian::little);
+
+std::uint64_t Load32(const char* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// Up to eight bytes of a name (n of them, 1..8), zero-padded, with the first byte lowest. Wider
+// loads overlap where n is not a power of two; the bytes they share are the same bytes.
+std::uint64_t LoadWord(const char* p, std::size_t n) {
+  const auto byte = [p](std::size_t k) { return std::uint64_t{static_cast<unsigned char>(p[k])}; };
+  if (n == 8) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+  }
+  if (n >= 4) return Load32(p) | (Load32(p + n - 4) << (8 * (n - 4)));
+  return byte(0) | (byte(n / 2) << (8 * (n / 2))) | (byte(n - 1) << (8 * (n - 1)));
+}
+
+// ASCII capitals lowered in a word whose bytes are all below 0x80.
+std::uint64_t LowerAsciiWord(std::uint64_t w) {
+  const std::uint64_t atLeastA = w + (0x80 - 'A') * kOnes;
+  const std::uint64_t aboveZ = w + (0x80 - 'Z' - 1) * kOnes;
+  return w | (((atLeastA & ~aboveZ) & kHighBits) >> 2);
+}
+
+}  // namespace
+
+THashKey HashKeyOf(std::string_view name) {
+  // The same folding as the comparison: a byte is lowered unless it is the trail byte of a
+  // double-byte character. Words of eight folded bytes are mixed into the fingerprint; a word of
+  // plain ASCII that does not start on a trail byte folds all at once.
+  const std::size_t n = name.size();
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  unsigned ends = 0;  // the folded first and second-to-last bytes
+  bool trail = false;
+  for (std::size_t at = 0; at < n; at += 8) {
+    const std::size_t len = n - at < 8 ? n - at : 8;
+    std::uint64_t w = LoadWord(name.data() + at, len);
+    if (!trail && (w & kHighBits) == 0) {
+      w = LowerAsciiWord(w);
+    } else {
+      std::uint64_t folded = 0;
+      for (std::size_t k = 0; k < len; ++k) {
+        auto b = static_cast<unsigned char>(w >> (8 * k));
+        if (!trail) b = LowerAsciiByte(b);
+        folded |= std::uint64_t{b} << (8 * k);
+        trail = !trail && IsLeadByte(b);
+      }
+      w = folded;
+    }
+    if (n >= 2 && at == 0) ends += static_cast<unsigned>(w & 0xFF);
+    if (n >= 2 && n - 2 >= at && n - 2 < at + len)
+      ends += static_cast<unsigned>((w >> (8 * (n - 2 - at))) & 0xFF);  // both, for two bytes
+    h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+  }
+  THashKey key;
+  key.Bucket = static_cast<std::uint8_t>((static_cast<unsigned>(n) * 16 + ends) & 0xFF);
+  key.Fold = static_cast<std::uint32_t>(h ^ (h >> 32));
+  return key;
+}
+
 // ---- THashCollectionItem
 
 void THashCollectionItem::SetName(const std::string& value) {
@@ -48,7 +121,9 @@ std::string THashCollectionItem::GetDisplayName() const {
 
 void THashCollectionItem::LinkHash() {
   assert(m_collection != nullptr && PrevInChain == nullptr && NextInChain == nullptr);
-  Bucket = HashName(m_name);
+  const THashKey key = HashKeyOf(m_name);
+  Bucket = key.Bucket;
+  m_fold = key.Fold;
   THashCollectionItem*& head = m_collection->Buckets[Bucket];
   NextInChain = head;
   if (head != nullptr) head->PrevInChain = this;
@@ -82,8 +157,13 @@ THashCollectionItem& THashCollection::Items(int index) const {
 }
 
 THashCollectionItem& THashCollection::Add() {
-  std::unique_ptr<THashCollectionItem> item = m_itemClass();
+  return Adopt(m_itemClass());
+}
+
+THashCollectionItem& THashCollection::Adopt(std::unique_ptr<THashCollectionItem> item) {
   assert(item != nullptr && item->m_collection == nullptr);
+  assert(item->PrevInChain == nullptr && item->NextInChain == nullptr);
+  item->m_name.clear();
   item->m_collection = this;
   item->CachedIndex = Count();
   THashCollectionItem& added = *item;
@@ -99,9 +179,10 @@ THashCollectionItem& THashCollection::AddNamed(const std::string& name) {
 }
 
 int THashCollection::IndexOf(std::string_view name) const {
-  for (const THashCollectionItem* item = Buckets[HashName(name)]; item != nullptr;
+  const THashKey key = HashKeyOf(name);
+  for (const THashCollectionItem* item = Buckets[key.Bucket]; item != nullptr;
        item = item->NextInChain) {
-    if (AnsiSameText(item->m_name, name)) return item->CachedIndex;
+    if (item->m_fold == key.Fold && NamesEqual(item->m_name, name)) return item->CachedIndex;
   }
   return -1;
 }
@@ -111,7 +192,7 @@ THashCollectionItem* THashCollection::Find(std::string_view name) const {
   return index < 0 ? nullptr : m_items[static_cast<std::size_t>(index)].get();
 }
 
-bool THashCollection::NamesEqual(std::string_view a, std::string_view b) {
+bool THashCollection::FoldedEqual(std::string_view a, std::string_view b) {
   return AnsiSameText(a, b);
 }
 

@@ -23,6 +23,15 @@ class THashCollection;
 // double-byte characters kept), so that names that compare equal always share a bucket.
 std::uint8_t HashName(std::string_view name);
 
+// The bucket of a name together with a 32-bit fingerprint of its case-folded bytes, in one pass.
+// Names that compare equal have equal fingerprints, so a chain walk compares the texts of only
+// the items whose fingerprint matches; `Bucket` is always HashName(name).
+struct THashKey {
+  std::uint8_t Bucket = 0;
+  std::uint32_t Fold = 0;
+};
+THashKey HashKeyOf(std::string_view name);
+
 class THashCollectionItem {
  public:
   THashCollectionItem() = default;
@@ -55,6 +64,7 @@ class THashCollectionItem {
 
   THashCollection* m_collection = nullptr;
   int Bucket = 0;
+  std::uint32_t m_fold = 0;  // HashKeyOf(m_name).Fold while linked
   int CachedIndex = -1;
   std::string m_name;
   THashCollectionItem* PrevInChain = nullptr;
@@ -87,6 +97,9 @@ class THashCollection {
   THashCollectionItem& Add();
   // Adds an item at the end and names it through its SetName.
   THashCollectionItem& AddNamed(const std::string& name);
+  // Adds an item made by the caller (of the collection's item class, in no collection) at the end,
+  // as Add does a new one: unnamed, in bucket 0. A name it had is dropped.
+  THashCollectionItem& Adopt(std::unique_ptr<THashCollectionItem> item);
 
   // The index of the item found under `name`, or -1: among items of equal names, the one named
   // last.
@@ -98,9 +111,10 @@ class THashCollection {
   // chain order (the item named most recently first); stops when `visit` returns false.
   template <class Visit>
   void ForEachNamed(std::string_view name, Visit visit) const {
-    for (THashCollectionItem* item = Buckets[HashName(name)]; item != nullptr;
+    const THashKey key = HashKeyOf(name);
+    for (THashCollectionItem* item = Buckets[key.Bucket]; item != nullptr;
          item = item->NextInChain) {
-      if (NamesEqual(item->m_name, name) && !visit(*item)) return;
+      if (item->m_fold == key.Fold && NamesEqual(item->m_name, name) && !visit(*item)) return;
     }
   }
 
@@ -115,7 +129,11 @@ class THashCollection {
 
  private:
   friend class THashCollectionItem;
-  static bool NamesEqual(std::string_view a, std::string_view b);
+  // Equal bytes are the common case and need no case folding.
+  static bool NamesEqual(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a == b || FoldedEqual(a, b));
+  }
+  static bool FoldedEqual(std::string_view a, std::string_view b);
 
   TItemClass m_itemClass;
   std::vector<std::unique_ptr<THashCollectionItem>> m_items;
@@ -132,6 +150,9 @@ class THashCollectionOf : public THashCollection {
   T& Items(int index) const { return static_cast<T&>(THashCollection::Items(index)); }
   T& Add() { return static_cast<T&>(THashCollection::Add()); }
   T& AddNamed(const std::string& name) { return static_cast<T&>(THashCollection::AddNamed(name)); }
+  T& Adopt(std::unique_ptr<T> item) {
+    return static_cast<T&>(THashCollection::Adopt(std::move(item)));
+  }
   T* Find(std::string_view name) const { return static_cast<T*>(THashCollection::Find(name)); }
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/jstrm.h"
 
 namespace {
 
@@ -40,6 +41,26 @@ TEST(HashName, Formula) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(HashName(c.name), c.bucket);
+    EXPECT_EQ(orvi::HashKeyOf(c.name).Bucket, c.bucket);
+  }
+}
+
+// The fingerprint follows the comparison: names equal ignoring ASCII case share it, a trail byte
+// keeps its case (ア and ヂ differ only there), and near names differ.
+TEST(HashName, FingerprintFollowsTheComparison) {
+  struct Case {
+    std::string a, b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"Alpha", "aLPHA", true}, {"____0", "____1", false}, {"xア", "Xア", true},
+      {"ア", "ヂ", false},      {"ab", "ba", false},       {"", "", true},
+      {"\x83", "\x83", true},  // a lead byte at the end stands alone
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a + " / " + c.b);
+    EXPECT_EQ(orvi::AnsiSameText(c.a, c.b), c.same);
+    EXPECT_EQ(orvi::HashKeyOf(c.a).Fold == orvi::HashKeyOf(c.b).Fold, c.same);
   }
 }
 

@@ -70,6 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         Check(collection.IndexOf(name) == expected);
         Check(orvi::HashName(name) == orvi::HashName(orvi::AnsiLowerCase(name)));
+        Check(orvi::HashKeyOf(name).Bucket == orvi::HashName(name));
+        Check(orvi::HashKeyOf(name).Fold == orvi::HashKeyOf(orvi::AnsiLowerCase(name)).Fold);
         break;
       }
     }

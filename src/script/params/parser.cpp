@@ -29,10 +29,16 @@ struct TRunDepth {
 
 // Temporaries are private to their run: below the top level their names get a suffix no script
 // can write, so a nested run never writes into the temporaries of the run that called it.
-std::string RunName(const std::string& name) {
+// The name itself at the top level (no copy); below it, a temporary's suffixed name in `buffer`.
+const std::string& RunName(const std::string& name, std::string& buffer) {
   if (g_depth <= 1 || name.compare(0, 4, "____") != 0) return name;
-  return name + "\x01" + std::to_string(g_depth);
+  buffer = name + "\x01" + std::to_string(g_depth);
+  return buffer;
 }
+
+// The names of the temporaries each run level created, kept per level so that their storage
+// serves every later run of the level (runs nest strictly, so one level has one run at a time).
+std::vector<std::string> g_created[kMaxRunDepth + 1];
 
 bool IsTemporary(const std::string& name) {
   return name.compare(0, 4, "____") == 0;
@@ -178,13 +184,14 @@ void TOrviParser::Assign(const TOrviParser& other) {
 }
 
 void TOrviParser::Execute() {
-  Result.reset();
+  // The previous result is gone from here on; its storage may hold the new one.
+  std::unique_ptr<TCustomParam> previous = std::move(Result);
   LastError.clear();
   if (g_depth >= kMaxRunDepth) throw EOrviError("式の入れ子が深すぎます");
   TRunDepth depth;
   TParamCollection& table = Table();
-  std::vector<std::string> created;
-  created.reserve(Operations.size());
+  std::vector<std::string>& created = g_created[g_depth];
+  created.clear();
   for (TOpeData& op : Operations) {
     try {
       PrepareAndRunOp(op, created);
@@ -197,7 +204,9 @@ void TOrviParser::Execute() {
   if (!Operations.empty() && Operations.back().OpeCode == ocTo &&
       Operations.back().Target == "____arg") {
     try {
-      Result = table.CopyValue(RunName("____arg"));
+      static const std::string arg = "____arg";
+      std::string buffer;
+      Result = table.CopyValue(RunName(arg, buffer), std::move(previous));
     } catch (const EOrviError&) {
       error = "____arg:不正な変数です";
     }
@@ -219,13 +228,15 @@ void TOrviParser::PrepareAndRunOp(TOpeData& op, std::vector<std::string>& create
   for (auto& operand : op.Operands) {
     TParamVar* ref = operand->AsReference();
     if (ref == nullptr) continue;
-    TParamCollectionItem* found = table.FindVariableItem(RunName(ref->VariableName));
+    std::string buffer;
+    TParamCollectionItem* found = table.FindVariableItem(RunName(ref->VariableName, buffer));
     if (found == nullptr) throw EOrviError("\"" + ref->VariableName + "\" 変数がありません");
     if (const TParamVar* inner = found->Value->AsReference())
       ref->ElementIndex = inner->ElementIndex;
     ref->Bind(found);
   }
-  const std::string target = RunName(op.Target);
+  std::string buffer;
+  const std::string& target = RunName(op.Target, buffer);
   // The target as looked up here, handed on so that it is not looked up twice.
   TParamCollectionItem* found = IsTemporary(op.Target) ? table.FindVariableItem(target) : nullptr;
   if (IsTemporary(op.Target) && found == nullptr) {
@@ -298,7 +309,8 @@ void TOrviParser::PrepareAndRunOp(TOpeData& op, std::vector<std::string>& create
 }
 
 void TOrviParser::EvaluateOp(TOpeData& op, TParamCollectionItem* found) {
-  if (found == nullptr) found = Table().FindVariableItem(RunName(op.Target));
+  std::string buffer;
+  if (found == nullptr) found = Table().FindVariableItem(RunName(op.Target, buffer));
   if (found == nullptr) throw EOrviError("\"" + op.Target + "\" 変数がありません");
   TCustomParam& t = *found->Value;
   const std::uint8_t kind = t.GetKind();

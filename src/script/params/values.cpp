@@ -154,6 +154,14 @@ void TParamArray<T, Kind>::Unique() {
 }
 
 template <class T, std::uint8_t Kind>
+bool TParamArray<T, Kind>::Renew() {
+  if (m_items.size() != 1) return false;
+  m_dims.clear();
+  m_items[0] = T{};
+  return true;
+}
+
+template <class T, std::uint8_t Kind>
 void TParamArray<T, Kind>::RemoveEqual(const T& v) {
   m_items.erase(std::remove(m_items.begin(), m_items.end(), v), m_items.end());
 }

@@ -95,6 +95,10 @@ class TCustomParam {
   // Empties a non-empty dimension list and cuts the elements to element 0.
   virtual void ClearDims();
   virtual void Unique() {}
+  // Gives a plain value of one element the state of a new value of its class (no dimensions, the
+  // kind's zero) and returns true, so that its storage can serve again; false, changing nothing,
+  // for any other value (references, system values, arrays of more elements).
+  virtual bool Renew() { return false; }
   // Removes every element equal to `v` (null: the kind's zero) converted to the array's kind.
   virtual void RemoveValue(const TCustomParam* v) { (void)v; }
   virtual std::int32_t IndexOfStr(const std::string& text, bool caseSensitive, bool partial) const;
@@ -128,6 +132,7 @@ class TParamArray : public TCustomParam {
   void CopyValues(const TCustomParam& v) override;
   void ClearDims() override;
   void Unique() override;
+  bool Renew() override;
   void SaveToStream(TStream& stream) const override;
   void LoadFromStream(TStream& stream) override;
 
@@ -153,7 +158,7 @@ class TParamArray : public TCustomParam {
   std::vector<T> m_items;
 };
 
-class TParamInt : public TParamArray<std::int32_t, PT_INT> {
+class TParamInt final : public TParamArray<std::int32_t, PT_INT> {
  public:
   bool GetFlag() const override { return At(0) != 0; }
   long double GetFloat() const override { return At(0); }
@@ -175,7 +180,7 @@ class TParamInt : public TParamArray<std::int32_t, PT_INT> {
   void RemoveValue(const TCustomParam* v) override { RemoveEqual(v ? v->GetInt() : 0); }
 };
 
-class TParamFloat : public TParamArray<long double, PT_FLOAT> {
+class TParamFloat final : public TParamArray<long double, PT_FLOAT> {
  public:
   bool GetFlag() const override { return At(0) != 0; }
   long double GetFloat() const override { return At(0); }
@@ -197,7 +202,7 @@ class TParamFloat : public TParamArray<long double, PT_FLOAT> {
   void RemoveValue(const TCustomParam* v) override { RemoveEqual(v ? v->GetFloat() : 0); }
 };
 
-class TParamFlag : public TParamArray<std::uint8_t, PT_BOOL> {
+class TParamFlag final : public TParamArray<std::uint8_t, PT_BOOL> {
  public:
   bool GetFlag() const override { return At(0) != 0; }
   long double GetFloat() const override { return At(0) != 0 ? 1 : 0; }
@@ -219,7 +224,7 @@ class TParamFlag : public TParamArray<std::uint8_t, PT_BOOL> {
   void RemoveValue(const TCustomParam* v) override;
 };
 
-class TParamStr : public TParamArray<std::string, PT_STR> {
+class TParamStr final : public TParamArray<std::string, PT_STR> {
  public:
   // "TRUE" and "FALSE", else whether the text reads as a non-zero integer.
   bool GetFlag() const override;

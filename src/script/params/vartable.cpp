@@ -34,6 +34,10 @@ std::uint8_t CheckedKind(std::int32_t kind) {
   return static_cast<std::uint8_t>(kind);
 }
 
+// How many freed items are kept for reuse: more than the temporaries of any one expression and the
+// runs it nests, few enough to hold no memory worth mentioning.
+constexpr std::size_t kMaxSpares = 64;
+
 // The smallest item record: a kind byte, an empty name, a value's two counts, then 1 + 1 + 4 + 1.
 constexpr std::int64_t kMinimumRecord = 1 + 4 + 8 + 7;
 
@@ -124,14 +128,28 @@ TParamCollection::~TParamCollection() {
   VariableStack.clear();
   Clear();
   m_retired.clear();
+  m_spares.clear();
 }
 
 TParamCollectionItem& TParamCollection::AddVariable(std::uint8_t kind) {
-  auto value = MakeParamOfKind(kind);
-  if (!value) throw EOrviError(kDamagedData);
-  TParamCollectionItem& item = Add();
-  item.Value = std::move(value);
-  return item;
+  std::unique_ptr<TParamCollectionItem> item = TakeSpare(kind);
+  if (item == nullptr) {
+    auto value = MakeParamOfKind(kind);
+    if (!value) throw EOrviError(kDamagedData);
+    item = std::make_unique<TParamCollectionItem>(std::move(value));
+  }
+  return Adopt(std::move(item));
+}
+
+std::unique_ptr<TParamCollectionItem> TParamCollection::TakeSpare(std::uint8_t kind) {
+  kind &= 0x7F;  // as MakeParamOfKind reads it
+  for (auto it = m_spares.rbegin(); it != m_spares.rend(); ++it) {
+    if ((*it)->Value->GetKind() != kind) continue;
+    std::unique_ptr<TParamCollectionItem> item = std::move(*it);
+    m_spares.erase(std::next(it).base());
+    return item;
+  }
+  return nullptr;
 }
 
 TParamCollectionItem& TParamCollection::AddNamedVariable(std::uint8_t kind,
@@ -222,8 +240,18 @@ void TParamCollection::Declare(const std::string& name, std::uint8_t kind, std::
 void TParamCollection::DeleteItem(TParamCollectionItem& item) {
   std::unique_ptr<THashCollectionItem> taken = Extract(item.Index());
   // A reference still bound to the variable keeps it alive, out of the table, until it lets go.
-  if (item.BindCount > 0) m_retired.push_back(std::move(taken));
-  FreeRetired();
+  if (item.BindCount > 0) {
+    m_retired.push_back(std::move(taken));
+  } else if (m_spares.size() < kMaxSpares && item.Value->Renew()) {
+    // The item is as new: fields as constructed, value as MakeParamOfKind makes it.
+    item.Reserved = 0;
+    item.Persistent = 0;
+    item.Level = -1;
+    item.Local = 0;
+    taken.release();
+    m_spares.emplace_back(&item);
+  }
+  if (!m_retired.empty()) FreeRetired();
 }
 
 void TParamCollection::FreeRetired() {
@@ -239,12 +267,17 @@ void TParamCollection::DeleteVariable(std::string_view name) {
   if (item != nullptr && !item->IsSystem()) DeleteItem(*item);
 }
 
-std::unique_ptr<TCustomParam> TParamCollection::CopyValue(std::string_view name) const {
+std::unique_ptr<TCustomParam> TParamCollection::CopyValue(
+    std::string_view name, std::unique_ptr<TCustomParam> spare) const {
   TParamCollectionItem* item = FindVariableItem(name);
   if (item == nullptr) return nullptr;
   const std::uint8_t kind = item->Value->GetKind();
   if (kind == PT_NONE || kind > PT_STR) throw EOrviError(std::string(name) + ":不正な変数です");
-  auto copy = MakeParamOfKind(kind);
+  std::unique_ptr<TCustomParam> copy;
+  if (spare != nullptr && spare->GetKind() == kind && spare->Renew())
+    copy = std::move(spare);
+  else
+    copy = MakeParamOfKind(kind);
   // A system value has no elements of its own: it is copied element by element.
   if (item->IsSystem()) {
     AssignConverted(*copy, *item->Value);

@@ -53,6 +53,7 @@ class TParamCollection;
 class TParamCollectionItem : public THashCollectionItem, public TParamVariable {
  public:
   TParamCollectionItem() : Value(std::make_unique<TParamInt>()) {}
+  explicit TParamCollectionItem(std::unique_ptr<TCustomParam> value) : Value(std::move(value)) {}
   const char* ClassName() const override { return "TParamCollectionItem"; }
 
   // The name must not be empty, contain a blank or begin with a digit; raises
@@ -108,7 +109,9 @@ class TParamCollection : public THashCollectionOf<TParamCollectionItem>, public 
   void DeleteVariable(std::string_view name);
   // A copy of the variable's value, or null when the name is not found; raises "%s:不正な変数です"
   // for a reference variable.
-  std::unique_ptr<TCustomParam> CopyValue(std::string_view name) const;
+  // `spare`, a value no longer wanted, holds the copy when it is a plain value of the kind.
+  std::unique_ptr<TCustomParam> CopyValue(std::string_view name,
+                                          std::unique_ptr<TCustomParam> spare = nullptr) const;
   void DeleteLevel(std::int32_t level);
   void Reset();
   void SaveVariables(TStream& stream) const;
@@ -137,9 +140,14 @@ class TParamCollection : public THashCollectionOf<TParamCollectionItem>, public 
   std::unique_ptr<TMemoryStream> ReadFrame(TStream& stream);
   bool IsSystemName(std::string_view name) const;
   void FreeRetired();
+  // A freed item whose value is a new one of the kind, ready to join the table again, or null.
+  std::unique_ptr<TParamCollectionItem> TakeSpare(std::uint8_t kind);
 
   const TSystemVariables& m_system;
   std::vector<std::unique_ptr<THashCollectionItem>> m_retired;
+  // Freed plain items kept for reuse: every run of an expression makes and frees its temporaries,
+  // and a new item is otherwise two allocations and two frees. Never in the table, never seen.
+  std::vector<std::unique_ptr<TParamCollectionItem>> m_spares;
 };
 
 extern std::unique_ptr<TParamCollection> ParamMan;
