@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
@@ -258,6 +260,72 @@ TEST(CopyStream, CountFromPositionAndShortSources) {
   TStingyStream stingy;
   EXPECT_EQ(ErrorOf([&] { orvi::CopyStream(target, stingy, 10); }), "Stream read error");
   EXPECT_EQ(ErrorOf([&] { orvi::CopyStream(target, stingy, 0); }), "Stream read error");
+  EXPECT_EQ(target.GetSize(), 3);
+}
+
+// A stream over bytes that serves at most three a read and may claim more than it has.
+class TTrickleStream : public orvi::TStream {
+ public:
+  TTrickleStream(Bytes bytes, std::int64_t claimed)
+      : m_bytes(std::move(bytes)), m_claimed(claimed) {}
+  std::int64_t Read(void* buffer, std::int64_t count) override {
+    const std::int64_t n =
+        std::min<std::int64_t>({count, 3, static_cast<std::int64_t>(m_bytes.size()) - m_position});
+    if (n <= 0) return 0;
+    std::memcpy(buffer, m_bytes.data() + m_position, static_cast<std::size_t>(n));
+    m_position += n;
+    return n;
+  }
+  std::int64_t Write(const void*, std::int64_t) override { return 0; }
+  std::int64_t Seek(std::int64_t offset, int origin) override {
+    if (origin == orvi::soFromBeginning) m_position = offset;
+    if (origin == orvi::soFromCurrent) m_position += offset;
+    return m_position;
+  }
+  std::int64_t GetSize() override { return m_claimed; }
+
+ private:
+  Bytes m_bytes;
+  std::int64_t m_claimed;
+  std::int64_t m_position = 0;
+};
+
+// Into a memory target a copy reads straight into the target's memory: over its bytes, past its
+// end, and after a gap of zeros, as a buffered copy would write them.
+TEST(CopyStream, IntoMemoryFromAnyStream) {
+  struct Case {
+    const char* what;
+    Bytes target;
+    std::int64_t at;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      {"empty target", {}, 0, {1, 2, 3, 4, 5, 6, 7}},
+      {"over the middle and past the end", {9, 9, 9, 9, 9}, 2, {9, 9, 1, 2, 3, 4, 5, 6, 7}},
+      {"inside the target", {9, 9, 9, 9, 9, 9, 9, 9, 9, 9}, 1, {9, 1, 2, 3, 4, 5, 6, 7, 9, 9}},
+      {"after a gap", {9}, 3, {9, 0, 0, 1, 2, 3, 4, 5, 6, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTrickleStream source({1, 2, 3, 4, 5, 6, 7}, 7);
+    TMemoryStream target = StreamOf(c.target);
+    target.SetPosition(c.at);
+    EXPECT_EQ(orvi::CopyStream(target, source, 7), 7);
+    EXPECT_EQ(Contents(target), c.expected);
+    EXPECT_EQ(target.GetPosition(), c.at + 7);
+  }
+  // A source that ends before the count it claims: the bytes it gave are written, no more.
+  TTrickleStream shortSource({1, 2, 3, 4}, 100);
+  TMemoryStream target = StreamOf({9, 9});
+  target.SetPosition(1);
+  EXPECT_EQ(ErrorOf([&] { orvi::CopyStream(target, shortSource, 50); }), "Stream read error");
+  EXPECT_EQ(Contents(target), (Bytes{9, 1, 2, 3, 4}));
+  EXPECT_EQ(target.GetPosition(), 5);
+  // One that claims more than it could ever hold gets no memory for it.
+  TTrickleStream liar({1, 2}, INT64_MAX);
+  TMemoryStream small;
+  EXPECT_EQ(ErrorOf([&] { orvi::CopyStream(small, liar, INT64_MAX / 2); }), "Stream read error");
+  EXPECT_EQ(Contents(small), (Bytes{1, 2}));
 }
 
 TEST(CopyStream, ATargetThatTakesNothingRaises) {
