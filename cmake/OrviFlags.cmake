@@ -25,7 +25,9 @@ if(ORVI_FUZZ)
     message(FATAL_ERROR "ORVI_FUZZ needs clang++ (configure with -DCMAKE_CXX_COMPILER=clang++)")
   endif()
   # Every library is instrumented for coverage; only the fuzz executables link libFuzzer's main.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # Undefined behaviour aborts at once, so that the fuzzer keeps it as a finding.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
