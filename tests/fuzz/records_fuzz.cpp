@@ -26,8 +26,8 @@ void StringArrayRoundTrip(orvi::TStream& stream) {
   if (back.Items != list.Items || saved.GetPosition() != saved.GetSize()) __builtin_trap();
 }
 
-// A disc list read from the stream round-trips, and every folder it names is found again, its
-// own disc answering for a path of that folder.
+// A disc list read from the stream round-trips, and the first folders it names are found again,
+// their own discs answering for them (all of them would make every input quadratic).
 void FolderDiskListRoundTrip(orvi::TStream& stream) {
   orvi::TFolderDiskList list;
   list.LoadFromStream(stream);
@@ -41,6 +41,7 @@ void FolderDiskListRoundTrip(orvi::TStream& stream) {
     const auto& entry = list.Entries[static_cast<std::size_t>(i)];
     const auto& again = back.Entries[static_cast<std::size_t>(i)];
     if (again.Folder != entry.Folder || again.Disc != entry.Disc) __builtin_trap();
+    if (i >= 16) continue;
     const int found = list.IndexOfFolder(entry.Folder);
     if (found < 0 || found > i) __builtin_trap();
     if (!entry.Folder.empty() &&
