@@ -161,11 +161,10 @@ std::int64_t CopyStream(TStream& target, TStream& source, std::int64_t count) {
   }
   constexpr std::int64_t kMaxBuffer = 10485760;
   if (auto* memory = dynamic_cast<TMemoryStream*>(&target);
-      memory != nullptr && memory->GetPosition() <= INT64_MAX - count &&
-      count <= source.GetSize() - source.GetPosition()) {
+      memory != nullptr && memory->GetPosition() <= INT64_MAX - count) {
     // Read straight into the target's memory, with no buffer between. The target grows at most
-    // 10 MiB ahead of the bytes that have come, as a buffered copy's buffer would: a source whose
-    // size is wrong gets no memory for bytes it does not deliver.
+    // 10 MiB ahead of the bytes that have come, as a buffered copy's buffer would: a count larger
+    // than the source gets no memory for bytes it does not deliver.
     const std::int64_t position = memory->GetPosition();
     const std::int64_t size = memory->GetSize();
     for (std::int64_t done = 0; done < count;) {
