@@ -76,9 +76,10 @@ class THashCollection {
   // Makes one new, unnamed item of the collection's item class.
   using TItemClass = std::function<std::unique_ptr<THashCollectionItem>()>;
 
-  // Names compare without regard to ASCII letter case in both modes. Mode 1 is the mode of the
-  // archive directories (a Japanese-locale comparison in the original); on this system the two
-  // locale comparisons are one and the same Shift-JIS-aware comparison.
+  // Names compare without regard to ASCII letter case in both modes (AnsiSameText; the table of
+  // folds in core/jstrm.h). Mode 1 is the mode of the archive directories (a Japanese-locale
+  // comparison in the original); on this system the two locale comparisons are one and the same
+  // Shift-JIS-aware comparison, so full-width Ａ and ａ stay two names in both.
   static constexpr std::uint8_t CM_LOCALE = 0;
   static constexpr std::uint8_t CM_JAPANESE = 1;
 

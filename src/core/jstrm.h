@@ -32,6 +32,16 @@ constexpr unsigned char UpperAsciiByte(unsigned char b) {
   return (b >= 'a' && b <= 'z') ? static_cast<unsigned char>(b - ('a' - 'A')) : b;
 }
 
+// The case folds, and which comparison uses which. There are two; no comparison mixes them.
+// - The ASCII fold (AnsiLowerCase, AnsiUpperCase, and so AnsiCompareText and AnsiSameText) maps
+//   A..Z only. HashName and both modes of THashCollection use it (CM_LOCALE, and CM_JAPANESE,
+//   which archive member names compare by), as do file, folder, disc-list and XML names.
+// - The script fold (ScriptLowerCase) maps A..Z, full-width Ａ..Ｚ and the Greek and Cyrillic
+//   capitals. Only the script's case-insensitive text search uses it.
+// Neither ever folds a trail byte as a letter of its own: the trail bytes of ア (0x83 0x41) or セ
+// (0x83 0x5A) look like ASCII capitals and stay as they are; the script fold maps a double-byte
+// character only as a whole. Full-width Ａ and ａ are one name only under the script fold.
+
 // Case mapping of the system's text: ASCII letters are mapped, every double-byte character is kept
 // exactly as it is (ア, 0x83 0x41, never becomes ヂ, 0x83 0x61), and single-byte katakana have no
 // case.

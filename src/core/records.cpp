@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -158,8 +159,31 @@ std::int64_t CopyStream(TStream& target, TStream& source, std::int64_t count) {
     memory->Seek(count, soFromCurrent);
     return count;
   }
+  constexpr std::int64_t kMaxBuffer = 10485760;
+  if (auto* memory = dynamic_cast<TMemoryStream*>(&target);
+      memory != nullptr && memory->GetPosition() <= INT64_MAX - count) {
+    // Read straight into the target's memory, with no buffer between. The target grows at most
+    // 10 MiB ahead of the bytes that have come, as a buffered copy's buffer would: a count larger
+    // than the source gets no memory for bytes it does not deliver.
+    const std::int64_t position = memory->GetPosition();
+    const std::int64_t size = memory->GetSize();
+    for (std::int64_t done = 0; done < count;) {
+      const std::int64_t piece = std::min(count - done, kMaxBuffer);
+      if (position + done + piece > memory->GetSize()) memory->SetSize(position + done + piece);
+      const std::int64_t n = source.Read(memory->Memory() + position + done, piece);
+      if (n <= 0) {
+        // As a buffered copy leaves it: the bytes read so far written, nothing more.
+        memory->SetSize(std::max(size, position + done));
+        memory->Seek(position + done, soFromBeginning);
+        throw EOrviError("Stream read error");
+      }
+      done += n;
+    }
+    memory->Seek(position + count, soFromBeginning);
+    return count;
+  }
   // A buffer of at most 10 MiB, smaller by 1 MiB at a time while memory is short.
-  std::int64_t bufferSize = std::min<std::int64_t>(count, 10485760);
+  std::int64_t bufferSize = std::min(count, kMaxBuffer);
   std::unique_ptr<std::uint8_t[]> buffer;
   while (!buffer) {
     buffer.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(bufferSize)]);

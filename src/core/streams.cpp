@@ -194,11 +194,16 @@ std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, int origin) {
-  const std::int64_t position = m_file->Seek(0, platform::TSeekFrom::Current);
+  // Every load asks for the position and sets it, so each takes one system call, not two: asking
+  // moves nothing, and a seek from the start needs no position unless it fails.
+  const auto current = [&] { return m_file->Seek(0, platform::TSeekFrom::Current); };
+  if (origin == soFromCurrent && offset == 0) return current();
+  const std::int64_t position = origin == soFromBeginning ? 0 : current();
   const std::int64_t size = origin == soFromEnd ? m_file->Size() : 0;
   const std::int64_t target = SeekTarget(position, size, offset, origin);
   const std::int64_t moved = m_file->Seek(target, platform::TSeekFrom::Begin);
-  return moved < 0 ? position : moved;
+  if (moved >= 0) return moved;
+  return origin == soFromBeginning ? current() : position;
 }
 
 std::int64_t TFileStream::GetSize() {

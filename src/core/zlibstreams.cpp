@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
@@ -11,7 +12,8 @@
 namespace orvi {
 namespace {
 
-constexpr std::size_t kPiece = 1000000;
+// The output piece of an inflate into a stream that is not memory.
+constexpr std::size_t kPiece = 65536;
 
 // zlib's own text for the failure: the stream's message when it has one ("incorrect header
 // check"), else the text of the code ("buffer error").
@@ -19,12 +21,16 @@ constexpr std::size_t kPiece = 1000000;
   throw EOrviError(z.msg != nullptr ? z.msg : zError(code));
 }
 
-// Inflates all of `in` into `target` piece by piece.
-void Inflate(const std::uint8_t* in, std::int64_t size, TStream& target) {
+[[noreturn]] void RaiseLimit() {
+  throw EOrviError("decompressed data exceeds the limit");
+}
+
+// Runs inflate over all of `in`; `room(z)` gives the output space before each step (it sets
+// next_out and avail_out, never to 0 bytes) and `took(n)` is told how many bytes a step made.
+template <class Room, class Took>
+void InflateSteps(const std::uint8_t* in, std::int64_t size, Room room, Took took) {
   z_stream z{};
   if (inflateInit(&z) != Z_OK) RaiseZlib(z, Z_MEM_ERROR);
-  std::vector<std::uint8_t> piece(kPiece);
-  std::int64_t produced = 0;
   std::int64_t left = size;
   z.next_in = const_cast<Bytef*>(in);
   int r = Z_OK;
@@ -35,25 +41,65 @@ void Inflate(const std::uint8_t* in, std::int64_t size, TStream& target) {
             static_cast<uInt>(std::min<std::int64_t>(left, std::numeric_limits<uInt>::max()));
         left -= z.avail_in;
       }
-      z.next_out = piece.data();
-      z.avail_out = static_cast<uInt>(piece.size());
+      room(z);
+      const uInt before = z.avail_out;
       r = inflate(&z, Z_NO_FLUSH);
       if (r == Z_NEED_DICT) r = Z_DATA_ERROR;
       if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) RaiseZlib(z, r);
-      const std::size_t n = piece.size() - z.avail_out;
+      const std::size_t n = before - z.avail_out;
       if (r == Z_BUF_ERROR && n == 0 && z.avail_in == 0 && left == 0) {
         RaiseZlib(z, Z_BUF_ERROR);  // the input ended before zlib's end mark
       }
-      produced += static_cast<std::int64_t>(n);
-      if (produced > ZlibSettings().DecompressLimit)
-        throw EOrviError("decompressed data exceeds the limit");
-      target.WriteBuffer(piece.data(), static_cast<std::int64_t>(n));
+      took(n);
     }
   } catch (...) {
     inflateEnd(&z);
     throw;
   }
   inflateEnd(&z);
+}
+
+// Inflates all of `in` into the memory of `out`, which holds exactly the result afterwards. The
+// output is written in place, with room that starts at four times the input (at least 64 KiB)
+// and doubles as needed, never beyond one byte past the limit: a small hostile input gets no
+// more memory than the output it really makes.
+void InflateToMemory(const std::uint8_t* in, std::int64_t size, TMemoryStream& out) {
+  const std::int64_t limit = ZlibSettings().DecompressLimit;
+  std::int64_t room = std::min(std::max<std::int64_t>(size, 16384) * 4, limit + 1);
+  std::int64_t produced = 0;
+  out.SetSize(room);
+  InflateSteps(
+      in, size,
+      [&](z_stream& z) {
+        if (produced == room) {
+          if (room > limit) RaiseLimit();
+          room = std::min(room * 2, limit + 1);
+          out.SetSize(room);
+        }
+        z.next_out = out.Memory() + produced;
+        z.avail_out = static_cast<uInt>(
+            std::min<std::int64_t>(room - produced, std::numeric_limits<uInt>::max()));
+      },
+      [&](std::size_t n) { produced += static_cast<std::int64_t>(n); });
+  if (produced > limit) RaiseLimit();
+  out.SetSize(produced);
+}
+
+// Inflates all of `in` into `target` at its position, piece by piece.
+void InflateToStream(const std::uint8_t* in, std::int64_t size, TStream& target) {
+  std::vector<std::uint8_t> piece(kPiece);
+  std::int64_t produced = 0;
+  InflateSteps(
+      in, size,
+      [&](z_stream& z) {
+        z.next_out = piece.data();
+        z.avail_out = static_cast<uInt>(piece.size());
+      },
+      [&](std::size_t n) {
+        produced += static_cast<std::int64_t>(n);
+        if (produced > ZlibSettings().DecompressLimit) RaiseLimit();
+        target.WriteBuffer(piece.data(), static_cast<std::int64_t>(n));
+      });
 }
 
 }  // namespace
@@ -99,14 +145,14 @@ void CompressStream(TMemoryStream& stream, int level) {
 
 void DecompressStream(TMemoryStream& stream) {
   TMemoryStream work;
-  Inflate(stream.Memory(), stream.GetSize(), work);
-  stream.SetSize(0);
-  stream.WriteBuffer(work.Memory(), work.GetSize());
+  InflateToMemory(stream.Memory(), stream.GetSize(), work);
+  // The inflated memory itself becomes the stream's: no copy.
+  static_cast<TMemoryStream&>(stream) = std::move(work);
   stream.SetPosition(0);
 }
 
 void DecompressToStream(TMemoryStream& source, TStream& target) {
-  Inflate(source.Memory(), source.GetSize(), target);
+  InflateToStream(source.Memory(), source.GetSize(), target);
 }
 
 }  // namespace orvi

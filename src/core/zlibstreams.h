@@ -26,9 +26,10 @@ constexpr int clMax = 3;
 // the end. An index outside 0..3 counts as clDefault.
 void CompressStream(TMemoryStream& stream, int level = clDefault);
 
-// Replaces the whole content (from position 0) by its inflated form, in pieces of 1000000 bytes,
-// and rewinds. Raises zlib's error text for damaged data, "buffer error" for a stream that ends
-// before zlib's end mark, and the limit's text past the limit; the content is then unchanged.
+// Replaces the whole content (from position 0) by its inflated form, inflated in place into new
+// memory that then becomes the stream's, and rewinds. Raises zlib's error text for damaged data,
+// "buffer error" for a stream that ends before zlib's end mark, and the limit's text past the
+// limit; the content is then unchanged.
 void DecompressStream(TMemoryStream& stream);
 
 // Inflates `source` (from position 0) and appends the result to `target` at its position.

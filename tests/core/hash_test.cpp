@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "core/jstrm.h"
+#include "support/error_of.h"
 
 namespace {
 
@@ -156,17 +157,59 @@ TEST(HashCollection, JapaneseModeNames) {
   EXPECT_EQ(c.IndexOf("ａ"), -1);
 }
 
+std::string Bytes(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s.push_back(static_cast<char>(b));
+  return s;
+}
+
+// Both modes use the ASCII fold (see core/jstrm.h): full-width Ａ and ａ stay apart, a trail byte
+// in A..Z never meets the letter it looks like, and HashName lowers the second-to-last byte only
+// when a character starts there.
+TEST(HashCollection, FoldOfEachMode) {
+  struct Case {
+    const char* what;
+    std::string stored, looked;
+    bool found;  // in either mode
+  };
+  const Case cases[] = {
+      {"full-width A, a", Bytes({0x82, 0x60}), Bytes({0x82, 0x81}), false},
+      {"full-width a, A", Bytes({0x82, 0x81}), Bytes({0x82, 0x60}), false},
+      {"full-width A, half-width A", Bytes({0x82, 0x60}), "A", false},
+      {"trail A against trail a", Bytes({0x83, 0x41}), Bytes({0x83, 0x61}), false},
+      {"trail Z against trail z", Bytes({0x83, 0x5A}), Bytes({0x83, 0x7A}), false},
+      {"trail A second to last", Bytes({0x83, 0x41}) + "B", Bytes({0x83, 0x61}) + "b", false},
+      {"ASCII around trail bytes", "X" + Bytes({0x83, 0x41}) + "Y.PNG",
+       "x" + Bytes({0x83, 0x41}) + "y.png", true},
+      {"full-width A itself", Bytes({0x82, 0x60}), Bytes({0x82, 0x60}), true},
+  };
+  for (const Case& c : cases) {
+    for (std::uint8_t mode : {THashCollection::CM_LOCALE, THashCollection::CM_JAPANESE}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", mode " << int{mode});
+      THashCollection collection;
+      collection.CompareMode = mode;
+      Fill(collection, {c.stored});
+      EXPECT_EQ(collection.IndexOf(c.looked), c.found ? 0 : -1);
+      if (c.found) {
+        EXPECT_EQ(HashName(c.stored), HashName(c.looked));
+      }
+    }
+  }
+  // The second-to-last byte is a trail 0x41 here and counts as it is; in "xAB" it is a letter.
+  EXPECT_EQ(HashName(Bytes({0x83, 0x41}) + "B"), (3 * 16 + 0x83 + 0x41) % 256);
+  EXPECT_EQ(HashName("xAB"), (3 * 16 + 'x' + 'a') % 256);
+  EXPECT_EQ(HashName(Bytes({0x82, 0x60})), (2 * 16 + 0x82 + 0x82) % 256);
+}
+
 TEST(HashCollection, ItemsOutOfRangeRaise) {
   THashCollection c;
   Fill(c, {"a"});
   EXPECT_THROW(c.Items(1), orvi::EOrviError);
   EXPECT_THROW(c.Items(-1), orvi::EOrviError);
   EXPECT_THROW(c.Delete(1), orvi::EOrviError);
-  try {
-    c.Items(7);
-  } catch (const orvi::EOrviError& e) {
-    EXPECT_STREQ(e.what(), "List index out of bounds (7)");
-  }
+  EXPECT_EQ(orvi::test::ErrorOf([&] { c.Items(7); }), "List index out of bounds (7)");
+  EXPECT_EQ(orvi::test::ErrorOf([&] { c.Delete(-3); }), "List index out of bounds (-3)");
+  EXPECT_EQ(c.Count(), 1);  // a refused delete frees nothing
 }
 
 // An item class of its own, as the archive directory and the variable table have.

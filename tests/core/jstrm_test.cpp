@@ -137,6 +137,65 @@ TEST(SjisCase, Mapping) {
   }
 }
 
+// Every fold on the characters that tempt a byte-wise fold: full-width Ａ and ａ, and double-byte
+// characters whose trail byte lies in A..Z. Only the script fold maps Ａ; no fold ever reads a
+// trail byte as a letter of its own.
+TEST(SjisCase, FoldTable) {
+  using orvi::ScriptLowerCase;
+  struct Case {
+    const char* what;
+    std::string in, ansiLower, ansiUpper, scriptLower;
+  };
+  const Case cases[] = {
+      {"full-width A", Bytes({0x82, 0x60}), Bytes({0x82, 0x60}), Bytes({0x82, 0x60}),
+       Bytes({0x82, 0x81})},
+      {"full-width a", Bytes({0x82, 0x81}), Bytes({0x82, 0x81}), Bytes({0x82, 0x81}),
+       Bytes({0x82, 0x81})},
+      {"full-width Z, z", Bytes({0x82, 0x79, 0x82, 0x9A}), Bytes({0x82, 0x79, 0x82, 0x9A}),
+       Bytes({0x82, 0x79, 0x82, 0x9A}), Bytes({0x82, 0x9A, 0x82, 0x9A})},
+      {"ideographic comma, trail A", Bytes({0x81, 0x41}), Bytes({0x81, 0x41}), Bytes({0x81, 0x41}),
+       Bytes({0x81, 0x41})},
+      {"katakana a, trail A", Bytes({0x83, 0x41}), Bytes({0x83, 0x41}), Bytes({0x83, 0x41}),
+       Bytes({0x83, 0x41})},
+      {"katakana se, trail Z", Bytes({0x83, 0x5A}), Bytes({0x83, 0x5A}), Bytes({0x83, 0x5A}),
+       Bytes({0x83, 0x5A})},
+      {"katakana di, trail a", Bytes({0x83, 0x61}), Bytes({0x83, 0x61}), Bytes({0x83, 0x61}),
+       Bytes({0x83, 0x61})},
+      {"kanji, trail A and Z", Bytes({0x89, 0x41, 0x89, 0x5A}), Bytes({0x89, 0x41, 0x89, 0x5A}),
+       Bytes({0x89, 0x41, 0x89, 0x5A}), Bytes({0x89, 0x41, 0x89, 0x5A})},
+      {"last lead rows", Bytes({0xE0, 0x41, 0xFC, 0x41}), Bytes({0xE0, 0x41, 0xFC, 0x41}),
+       Bytes({0xE0, 0x41, 0xFC, 0x41}), Bytes({0xE0, 0x41, 0xFC, 0x41})},
+      // The one row with trails in A..Z that the script fold maps: whole Cyrillic characters.
+      {"Cyrillic Be and O", Bytes({0x84, 0x41, 0x84, 0x4F}), Bytes({0x84, 0x41, 0x84, 0x4F}),
+       Bytes({0x84, 0x41, 0x84, 0x4F}), Bytes({0x84, 0x71, 0x84, 0x80})},
+      {"ASCII beside them", "Q" + Bytes({0x83, 0x41}) + "b", "q" + Bytes({0x83, 0x41}) + "b",
+       "Q" + Bytes({0x83, 0x41}) + "B", "q" + Bytes({0x83, 0x41}) + "b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(AnsiLowerCase(c.in), c.ansiLower);
+    EXPECT_EQ(AnsiUpperCase(c.in), c.ansiUpper);
+    EXPECT_EQ(ScriptLowerCase(c.in), c.scriptLower);
+  }
+  // The comparisons follow their folds.
+  EXPECT_FALSE(AnsiSameText(Bytes({0x82, 0x60}), Bytes({0x82, 0x81})));
+  EXPECT_EQ(ScriptLowerCase(Bytes({0x82, 0x60})), ScriptLowerCase(Bytes({0x82, 0x81})));
+  EXPECT_FALSE(AnsiSameText(Bytes({0x83, 0x41}), Bytes({0x83, 0x61})));  // ア is not ヂ
+  // Every lead byte with every trail byte in A..Z stays as it is under every fold, but for the
+  // Cyrillic capitals under the script fold.
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!IsLeadByte(static_cast<unsigned char>(lead))) continue;
+    for (int trail = 'A'; trail <= 'Z'; ++trail) {
+      const std::string code = Bytes({lead, trail});
+      ASSERT_EQ(AnsiLowerCase(code), code) << std::hex << lead << " " << trail;
+      ASSERT_EQ(AnsiUpperCase(code), code) << std::hex << lead << " " << trail;
+      if (lead != 0x84) {
+        ASSERT_EQ(ScriptLowerCase(code), code) << std::hex << lead << " " << trail;
+      }
+    }
+  }
+}
+
 TEST(SjisCase, CompareText) {
   struct Case {
     std::string a, b;

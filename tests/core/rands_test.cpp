@@ -45,13 +45,43 @@ TEST(GetRandom, RangeStaysInsideAndReachesEveryValue) {
   }
   for (int count : seen) EXPECT_GT(count, 700);
   for (int i = 0; i < 100; ++i) EXPECT_EQ(r.Range(5, 5), 5);
+  // The widest span: Range(INT32_MIN, INT32_MAX) is INT32_MIN + Trunc(u * 2^32), which is the
+  // step's new x0 read as a signed value; a span computed in 32 bits would overflow to 0 and give
+  // INT32_MIN every time.
+  TGetRandom wide, plain;
+  wide.SetSeed(42);
+  plain.SetSeed(42);
+  bool negative = false, positive = false;
   for (int i = 0; i < 100; ++i) {
-    const std::int32_t v = r.Range(INT32_MIN, INT32_MAX);  // the widest span
-    (void)v;
+    const long double u = plain.Next();
+    const auto x0 = static_cast<std::uint32_t>(u * 0x1p32L);
+    const std::int32_t v = wide.Range(INT32_MIN, INT32_MAX);
+    ASSERT_EQ(v, static_cast<std::int32_t>(x0 ^ 0x80000000u));
+    negative = negative || v < 0;
+    positive = positive || v > 0;
   }
+  EXPECT_TRUE(negative && positive);
   const long double u = r.Next();
   EXPECT_GE(u, 0.0L);
   EXPECT_LT(u, 1.0L);
+}
+
+// Values worked out by hand from the generator's definition alone (the published multipliers
+// 2111111111, 1492, 1776 and 5115, the xorshift fill, 19 discarded steps), without this code: they
+// pin the multipliers' order, the fill order of x0..x3 and the carry, and Range's truncation.
+TEST(GetRandom, GoldenValues) {
+  TGetRandom r;
+  r.SetSeed(1);
+  std::vector<std::int32_t> drawn;
+  for (int i = 0; i < 5; ++i) drawn.push_back(r.Range(0, 999999));
+  EXPECT_EQ(drawn, (std::vector<std::int32_t>{187873, 94101, 104338, 31703, 504478}));
+
+  TScrambleInts forward(4242);
+  forward.MakeForward(0, 9);
+  EXPECT_EQ(forward.Items, (std::vector<std::int32_t>{3, 2, 4, 0, 7, 6, 1, 5, 8, 9}));
+  TScrambleInts inverse(4242);
+  inverse.MakeInverse(0, 9);
+  EXPECT_EQ(inverse.Items, (std::vector<std::int32_t>{3, 6, 1, 0, 2, 7, 5, 4, 8, 9}));
 }
 
 TEST(PickList, AgreesWithAPlainList) {

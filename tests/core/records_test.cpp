@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
@@ -137,37 +139,90 @@ TEST(Records, FirstSetCapsStringsAt10MiB) {
   }
 }
 
-// The hardware's own 10 bytes of a long double.
-Bytes HardwareBytes(long double v) {
-  std::uint8_t raw[sizeof(long double)];
-  std::memcpy(raw, &v, sizeof raw);
+// The 10 bytes of the 80-bit format worked out by arithmetic on the value, never from its memory:
+// sign bit and 15-bit biased exponent in bytes 8..9, the 64-bit significand with its explicit
+// integer bit in bytes 0..7; zero and denormals have exponent 0, infinities and NaNs 0x7FFF.
+Bytes EncodeByArithmetic(long double v) {
+  const bool negative = std::signbit(v);
+  const long double a = std::fabs(v);
+  std::uint64_t significand = 0;
+  int exponent = 0;
+  if (std::isnan(v)) {
+    exponent = 0x7FFF;
+    significand = 0xC000000000000000u;  // the quiet NaN without payload
+  } else if (std::isinf(v)) {
+    exponent = 0x7FFF;
+    significand = 0x8000000000000000u;
+  } else if (a != 0) {
+    int e = 0;
+    const long double m = std::frexp(a, &e);  // a = m * 2^e, 0.5 <= m < 1
+    exponent = e - 1 + 16383;
+    if (exponent > 0) {
+      significand = static_cast<std::uint64_t>(std::ldexp(m, 64));
+    } else {  // denormal: the significand counts units of 2^(1 - 16383 - 63)
+      exponent = 0;
+      significand = static_cast<std::uint64_t>(std::ldexp(a, 16382 + 63));
+    }
+  }
+  Bytes out;
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(significand >> (8 * i)));
+  const unsigned top = (negative ? 0x8000u : 0u) | static_cast<unsigned>(exponent);
+  out.push_back(static_cast<std::uint8_t>(top & 0xFF));
+  out.push_back(static_cast<std::uint8_t>(top >> 8));
+  return out;
+}
+
+// The value of 10 bytes of a finite number, by arithmetic.
+long double DecodeByArithmetic(const Bytes& b) {
+  std::uint64_t significand = 0;
+  for (int i = 7; i >= 0; --i) significand = significand << 8 | b[static_cast<std::size_t>(i)];
+  const int top = b[8] | b[9] << 8;
+  const int exponent = top & 0x7FFF;
+  const long double magnitude = std::ldexp(static_cast<long double>(significand),
+                                           (exponent == 0 ? 1 : exponent) - 16383 - 63);
+  return (top & 0x8000) ? -magnitude : magnitude;
+}
+
+Bytes OurBytes(long double v) {
+  std::uint8_t raw[10];
+  orvi::ExtendedToBytes(v, raw);
   return Bytes(raw, raw + 10);
 }
 
-TEST(Records, ExtendedRoundTripsAgainstHardware) {
+TEST(Records, ExtendedAgreesWithTheFormatsArithmetic) {
   using L = std::numeric_limits<long double>;
   const long double values[] = {0.0L,          -0.0L,           1.0L,
                                 -1.0L,         L::max(),        -L::max(),
                                 L::min(),      L::denorm_min(), -L::denorm_min(),
                                 L::infinity(), -L::infinity(),  L::quiet_NaN(),
-                                1.0L / 3.0L};
+                                1.0L / 3.0L,   -1e-4940L,       123456789.125L};
   for (long double v : values) {
     SCOPED_TRACE(static_cast<double>(v));
-    const Bytes bytes = HardwareBytes(v);
-    std::uint8_t ours[10];
-    orvi::ExtendedToBytes(v, ours);
-    EXPECT_EQ(Bytes(ours, ours + 10), bytes);
-    TMemoryStream s = StreamOf(bytes);
+    const Bytes expected = EncodeByArithmetic(v);
+    EXPECT_EQ(OurBytes(v), expected);
+    TMemoryStream s = StreamOf(expected);
     const long double back = orvi::StreamReadExtended(s);
-    EXPECT_EQ(HardwareBytes(back), bytes);
     EXPECT_EQ(s.GetPosition(), 10);
+    if (std::isnan(v)) {
+      EXPECT_TRUE(std::isnan(back));
+    } else {
+      EXPECT_EQ(back, DecodeByArithmetic(expected));
+      EXPECT_EQ(back, v);
+      EXPECT_EQ(std::signbit(back), std::signbit(v));
+    }
   }
-  EXPECT_EQ(HardwareBytes(1.0L), (Bytes{0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F}));
-  EXPECT_EQ(HardwareBytes(-2.0L), (Bytes{0, 0, 0, 0, 0, 0, 0, 0x80, 0x00, 0xC0}));
-  // A NaN with a payload keeps it bit for bit.
+  EXPECT_EQ(OurBytes(1.0L), (Bytes{0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F}));
+  EXPECT_EQ(OurBytes(-2.0L), (Bytes{0, 0, 0, 0, 0, 0, 0, 0x80, 0x00, 0xC0}));
+  TMemoryStream one = StreamOf(Bytes{0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F});
+  EXPECT_EQ(orvi::StreamReadExtended(one), 1.0L);
+  TMemoryStream minusTwo = StreamOf(Bytes{0, 0, 0, 0, 0, 0, 0, 0x80, 0x00, 0xC0});
+  EXPECT_EQ(orvi::StreamReadExtended(minusTwo), -2.0L);
+  // A NaN with a payload keeps it bit for bit through a read and a write.
   const Bytes payload = {1, 2, 3, 4, 5, 6, 7, 0xC0, 0xFF, 0x7F};
   TMemoryStream s = StreamOf(payload);
-  EXPECT_EQ(HardwareBytes(orvi::StreamReadExtended(s)), payload);
+  const long double nan = orvi::StreamReadExtended(s);
+  EXPECT_TRUE(std::isnan(nan));
+  EXPECT_EQ(OurBytes(nan), payload);
 }
 
 // A stream that claims bytes it never delivers.
@@ -205,6 +260,72 @@ TEST(CopyStream, CountFromPositionAndShortSources) {
   TStingyStream stingy;
   EXPECT_EQ(ErrorOf([&] { orvi::CopyStream(target, stingy, 10); }), "Stream read error");
   EXPECT_EQ(ErrorOf([&] { orvi::CopyStream(target, stingy, 0); }), "Stream read error");
+  EXPECT_EQ(target.GetSize(), 3);
+}
+
+// A stream over bytes that serves at most three a read and may claim more than it has.
+class TTrickleStream : public orvi::TStream {
+ public:
+  TTrickleStream(Bytes bytes, std::int64_t claimed)
+      : m_bytes(std::move(bytes)), m_claimed(claimed) {}
+  std::int64_t Read(void* buffer, std::int64_t count) override {
+    const std::int64_t n =
+        std::min<std::int64_t>({count, 3, static_cast<std::int64_t>(m_bytes.size()) - m_position});
+    if (n <= 0) return 0;
+    std::memcpy(buffer, m_bytes.data() + m_position, static_cast<std::size_t>(n));
+    m_position += n;
+    return n;
+  }
+  std::int64_t Write(const void*, std::int64_t) override { return 0; }
+  std::int64_t Seek(std::int64_t offset, int origin) override {
+    if (origin == orvi::soFromBeginning) m_position = offset;
+    if (origin == orvi::soFromCurrent) m_position += offset;
+    return m_position;
+  }
+  std::int64_t GetSize() override { return m_claimed; }
+
+ private:
+  Bytes m_bytes;
+  std::int64_t m_claimed;
+  std::int64_t m_position = 0;
+};
+
+// Into a memory target a copy reads straight into the target's memory: over its bytes, past its
+// end, and after a gap of zeros, as a buffered copy would write them.
+TEST(CopyStream, IntoMemoryFromAnyStream) {
+  struct Case {
+    const char* what;
+    Bytes target;
+    std::int64_t at;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      {"empty target", {}, 0, {1, 2, 3, 4, 5, 6, 7}},
+      {"over the middle and past the end", {9, 9, 9, 9, 9}, 2, {9, 9, 1, 2, 3, 4, 5, 6, 7}},
+      {"inside the target", {9, 9, 9, 9, 9, 9, 9, 9, 9, 9}, 1, {9, 1, 2, 3, 4, 5, 6, 7, 9, 9}},
+      {"after a gap", {9}, 3, {9, 0, 0, 1, 2, 3, 4, 5, 6, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTrickleStream source({1, 2, 3, 4, 5, 6, 7}, 7);
+    TMemoryStream target = StreamOf(c.target);
+    target.SetPosition(c.at);
+    EXPECT_EQ(orvi::CopyStream(target, source, 7), 7);
+    EXPECT_EQ(Contents(target), c.expected);
+    EXPECT_EQ(target.GetPosition(), c.at + 7);
+  }
+  // A source that ends before the count it claims: the bytes it gave are written, no more.
+  TTrickleStream shortSource({1, 2, 3, 4}, 100);
+  TMemoryStream target = StreamOf({9, 9});
+  target.SetPosition(1);
+  EXPECT_EQ(ErrorOf([&] { orvi::CopyStream(target, shortSource, 50); }), "Stream read error");
+  EXPECT_EQ(Contents(target), (Bytes{9, 1, 2, 3, 4}));
+  EXPECT_EQ(target.GetPosition(), 5);
+  // One that claims more than it could ever hold gets no memory for it.
+  TTrickleStream liar({1, 2}, INT64_MAX);
+  TMemoryStream small;
+  EXPECT_EQ(ErrorOf([&] { orvi::CopyStream(small, liar, INT64_MAX / 2); }), "Stream read error");
+  EXPECT_EQ(Contents(small), (Bytes{1, 2}));
 }
 
 TEST(CopyStream, ATargetThatTakesNothingRaises) {

@@ -108,4 +108,40 @@ TEST(ZlibStreams, DamagedTruncatedAndOversizedData) {
   orvi::ZlibSettings().DecompressLimit = saved;
 }
 
+// The output is inflated in place into memory that starts at four times the input and doubles:
+// every size around those steps, for data that compresses not at all and very well, comes out
+// exact, and the limit holds to the byte.
+TEST(ZlibStreams, InflateGrowsItsOutputToTheByteAndHoldsTheLimit) {
+  std::mt19937 rng(7);
+  const std::int64_t saved = orvi::ZlibSettings().DecompressLimit;
+  for (std::size_t size : {0u, 1u, 65535u, 65536u, 65537u, 262144u, 262145u, 3000000u}) {
+    Bytes noise(size), zeros(size, 0);
+    for (auto& b : noise) b = static_cast<std::uint8_t>(rng());
+    for (const Bytes* plain : {&noise, &zeros}) {
+      SCOPED_TRACE(testing::Message() << size << (plain == &zeros ? " zeros" : " noise"));
+      const Bytes packed = Compress2(*plain, 6);
+      TMemoryStream s = StreamOf(packed);
+      orvi::DecompressStream(s);
+      EXPECT_EQ(Contents(s), *plain);
+      EXPECT_EQ(s.GetPosition(), 0);
+
+      orvi::ZlibSettings().DecompressLimit = static_cast<std::int64_t>(size);
+      TMemoryStream exact = StreamOf(packed);
+      EXPECT_EQ(orvi::test::ErrorOf([&] { orvi::DecompressStream(exact); }), "");
+      EXPECT_EQ(exact.GetSize(), static_cast<std::int64_t>(size));
+      if (size > 0) {
+        orvi::ZlibSettings().DecompressLimit = static_cast<std::int64_t>(size) - 1;
+        TMemoryStream over = StreamOf(packed);
+        EXPECT_EQ(orvi::test::ErrorOf([&] { orvi::DecompressStream(over); }),
+                  "decompressed data exceeds the limit");
+        EXPECT_EQ(Contents(over), packed);
+        TMemoryStream target;
+        EXPECT_EQ(orvi::test::ErrorOf([&] { orvi::DecompressToStream(over, target); }),
+                  "decompressed data exceeds the limit");
+      }
+      orvi::ZlibSettings().DecompressLimit = saved;
+    }
+  }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // Reads records of every kind from the input, in an order the input chooses, through both sets of
-// routines, a plain memory stream and the read-ahead reader. Any stored format's reader stands on
-// these: none may read outside the data, allocate what the data does not hold, or hang.
+// routines, string arrays and disc lists (each written back and read again), a plain memory
+// stream and the read-ahead reader. Any stored format's reader stands on these: none may read
+// outside the data, allocate what the data does not hold, or hang.
 
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,47 @@
 #include "core/errors.h"
 #include "core/folderdisks.h"
 #include "core/records.h"
+
+namespace {
+
+// A string array read from the stream writes back to bytes that read as the same array.
+void StringArrayRoundTrip(orvi::TStream& stream) {
+  orvi::TArrayString list;
+  list.LoadFromStream(stream);
+  orvi::TMemoryStream saved;
+  list.SaveToStream(saved);
+  saved.SetPosition(0);
+  orvi::TArrayString back;
+  back.LoadFromStream(saved);
+  if (back.Items != list.Items || saved.GetPosition() != saved.GetSize()) __builtin_trap();
+}
+
+// A disc list read from the stream round-trips, and the first folders it names are found again,
+// their own discs answering for them (all of them would make every input quadratic).
+void FolderDiskListRoundTrip(orvi::TStream& stream) {
+  orvi::TFolderDiskList list;
+  list.LoadFromStream(stream);
+  orvi::TMemoryStream saved;
+  list.SaveToStream(saved);
+  saved.SetPosition(0);
+  orvi::TFolderDiskList back;
+  back.LoadFromStream(saved);
+  if (back.Count() != list.Count()) __builtin_trap();
+  for (int i = 0; i < list.Count(); ++i) {
+    const auto& entry = list.Entries[static_cast<std::size_t>(i)];
+    const auto& again = back.Entries[static_cast<std::size_t>(i)];
+    if (again.Folder != entry.Folder || again.Disc != entry.Disc) __builtin_trap();
+    if (i >= 16) continue;
+    const int found = list.IndexOfFolder(entry.Folder);
+    if (found < 0 || found > i) __builtin_trap();
+    if (!entry.Folder.empty() &&
+        list.DiscOfPath(entry.Folder) != list.Entries[static_cast<std::size_t>(found)].Disc) {
+      __builtin_trap();
+    }
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -46,6 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           orvi::CopyStream(target, stream, stream.GetPosition() % 97);
           break;
         }
+        case 8:
+          StringArrayRoundTrip(stream);
+          break;
+        case 9:
+          FolderDiskListRoundTrip(stream);
+          break;
         default:
           orvi::ReadStreamInt(stream);
           break;
