@@ -111,6 +111,16 @@ void THashCollectionItem::SetName(const std::string& value) {
   }
 }
 
+void THashCollectionItem::SetNameWithKey(const std::string& value, const THashKey& key) {
+  assert(key.Bucket == HashKeyOf(value).Bucket && key.Fold == HashKeyOf(value).Fold);
+  if (value == m_name) return;
+  m_name = value;
+  if (m_collection != nullptr) {
+    UnlinkHash();
+    LinkHash(key);
+  }
+}
+
 void THashCollectionItem::Assign(const THashCollectionItem& source) {
   SetName(source.m_name);
 }
@@ -120,8 +130,13 @@ std::string THashCollectionItem::GetDisplayName() const {
 }
 
 void THashCollectionItem::LinkHash() {
+  // An item joins unnamed, and an empty name's key never changes.
+  static const THashKey empty = HashKeyOf({});
+  LinkHash(m_name.empty() ? empty : HashKeyOf(m_name));
+}
+
+void THashCollectionItem::LinkHash(const THashKey& key) {
   assert(m_collection != nullptr && PrevInChain == nullptr && NextInChain == nullptr);
-  const THashKey key = HashKeyOf(m_name);
   Bucket = key.Bucket;
   m_fold = key.Fold;
   THashCollectionItem*& head = m_collection->Buckets[Bucket];

@@ -32,6 +32,25 @@ struct THashKey {
 };
 THashKey HashKeyOf(std::string_view name);
 
+// A name's key kept with the bytes it was computed for, for a caller that looks the same name up
+// again and again (a compiled expression's operands): a repeat costs one byte compare instead of a
+// hash, and a name rewritten in place is simply hashed again.
+class TNameKeyCache {
+ public:
+  TNameKeyCache() : m_key(HashKeyOf({})) {}
+  const THashKey& KeyOf(std::string_view name) {
+    if (name != m_name) {
+      m_name.assign(name);
+      m_key = HashKeyOf(name);
+    }
+    return m_key;
+  }
+
+ private:
+  std::string m_name;
+  THashKey m_key;
+};
+
 class THashCollectionItem {
  public:
   THashCollectionItem() = default;
@@ -50,6 +69,9 @@ class THashCollectionItem {
   // item as the newest of its bucket; an identical name changes nothing. Subclasses that do work on
   // naming (the picture cache loads its picture) override it and call this one.
   virtual void SetName(const std::string& value);
+  // SetName with the key of `value` already at hand (it must be HashKeyOf(value)); the virtual
+  // SetName is bypassed, so only a caller that does a subclass's naming work itself uses it.
+  void SetNameWithKey(const std::string& value, const THashKey& key);
   // Copies the name of `source` through SetName and nothing else; subclasses copy their own fields.
   virtual void Assign(const THashCollectionItem& source);
   // The name, or the class name while the name is empty.
@@ -60,6 +82,7 @@ class THashCollectionItem {
   friend class THashCollection;
 
   void LinkHash();
+  void LinkHash(const THashKey& key);
   void UnlinkHash();
 
   THashCollection* m_collection = nullptr;
@@ -111,7 +134,11 @@ class THashCollection {
   // chain order (the item named most recently first); stops when `visit` returns false.
   template <class Visit>
   void ForEachNamed(std::string_view name, Visit visit) const {
-    const THashKey key = HashKeyOf(name);
+    ForEachNamed(name, HashKeyOf(name), visit);
+  }
+  // The same with the key of `name` at hand (it must be HashKeyOf(name)).
+  template <class Visit>
+  void ForEachNamed(std::string_view name, const THashKey& key, Visit visit) const {
     for (THashCollectionItem* item = Buckets[key.Bucket]; item != nullptr;
          item = item->NextInChain) {
       if (item->m_fold == key.Fold && NamesEqual(item->m_name, name) && !visit(*item)) return;

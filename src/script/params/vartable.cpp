@@ -55,11 +55,24 @@ std::function<void(const THistoryLayoutSettings&)>& OldHistorySettingsHandler() 
 
 // ---- TParamCollectionItem
 
-void TParamCollectionItem::SetName(const std::string& name) {
+namespace {
+
+void CheckVariableName(const std::string& name) {
   if (name.empty() || name.find(' ') != std::string::npos || (name[0] >= '0' && name[0] <= '9')) {
     throw EOrviError("\"" + name + "\"：変数名が不正です");
   }
+}
+
+}  // namespace
+
+void TParamCollectionItem::SetName(const std::string& name) {
+  CheckVariableName(name);
   THashCollectionItem::SetName(name);
+}
+
+void TParamCollectionItem::SetName(const std::string& name, const THashKey& key) {
+  CheckVariableName(name);
+  SetNameWithKey(name, key);
 }
 
 void TParamCollectionItem::SetKind(std::uint8_t kind) {
@@ -154,9 +167,14 @@ std::unique_ptr<TParamCollectionItem> TParamCollection::TakeSpare(std::uint8_t k
 
 TParamCollectionItem& TParamCollection::AddNamedVariable(std::uint8_t kind,
                                                          const std::string& name) {
+  return AddNamedVariable(kind, name, HashKeyOf(name));
+}
+
+TParamCollectionItem& TParamCollection::AddNamedVariable(std::uint8_t kind, const std::string& name,
+                                                         const THashKey& key) {
   TParamCollectionItem& item = AddVariable(kind);
   try {
-    item.SetName(name);
+    item.SetName(name, key);
   } catch (...) {
     // The original left the unnamed item in the table, saved with an empty name.
     DeleteItem(item);
@@ -165,9 +183,10 @@ TParamCollectionItem& TParamCollection::AddNamedVariable(std::uint8_t kind,
   return item;
 }
 
-TParamCollectionItem* TParamCollection::FindVariableItem(std::string_view name) const {
+TParamCollectionItem* TParamCollection::FindVariableItem(std::string_view name,
+                                                         const THashKey& key) const {
   TParamCollectionItem* candidate = nullptr;
-  ForEachNamed(name, [&](THashCollectionItem& found) {
+  ForEachNamed(name, key, [&](THashCollectionItem& found) {
     auto& item = static_cast<TParamCollectionItem&>(found);
     if (item.Local != 0) {
       if (item.Level == CurrentLevel) {
@@ -262,14 +281,14 @@ void TParamCollection::FreeRetired() {
                   m_retired.end());
 }
 
-void TParamCollection::DeleteVariable(std::string_view name) {
-  TParamCollectionItem* item = FindVariableItem(name);
+void TParamCollection::DeleteVariable(std::string_view name, const THashKey& key) {
+  TParamCollectionItem* item = FindVariableItem(name, key);
   if (item != nullptr && !item->IsSystem()) DeleteItem(*item);
 }
 
 std::unique_ptr<TCustomParam> TParamCollection::CopyValue(
-    std::string_view name, std::unique_ptr<TCustomParam> spare) const {
-  TParamCollectionItem* item = FindVariableItem(name);
+    std::string_view name, const THashKey& key, std::unique_ptr<TCustomParam> spare) const {
+  TParamCollectionItem* item = FindVariableItem(name, key);
   if (item == nullptr) return nullptr;
   const std::uint8_t kind = item->Value->GetKind();
   if (kind == PT_NONE || kind > PT_STR) throw EOrviError(std::string(name) + ":不正な変数です");
