@@ -111,16 +111,6 @@ void THashCollectionItem::SetName(const std::string& value) {
   }
 }
 
-void THashCollectionItem::SetNameWithKey(const std::string& value, const THashKey& key) {
-  assert(key.Bucket == HashKeyOf(value).Bucket && key.Fold == HashKeyOf(value).Fold);
-  if (value == m_name) return;
-  m_name = value;
-  if (m_collection != nullptr) {
-    UnlinkHash();
-    LinkHash(key);
-  }
-}
-
 void THashCollectionItem::Assign(const THashCollectionItem& source) {
   SetName(source.m_name);
 }
@@ -184,6 +174,20 @@ THashCollectionItem& THashCollection::Adopt(std::unique_ptr<THashCollectionItem>
   THashCollectionItem& added = *item;
   m_items.push_back(std::move(item));
   added.LinkHash();
+  return added;
+}
+
+THashCollectionItem& THashCollection::AdoptNamed(std::unique_ptr<THashCollectionItem> item,
+                                                 const std::string& name, const THashKey& key) {
+  assert(item != nullptr && item->m_collection == nullptr);
+  assert(item->PrevInChain == nullptr && item->NextInChain == nullptr);
+  assert(key.Bucket == HashKeyOf(name).Bucket && key.Fold == HashKeyOf(name).Fold);
+  item->m_name = name;
+  item->m_collection = this;
+  item->CachedIndex = Count();
+  THashCollectionItem& added = *item;
+  m_items.push_back(std::move(item));
+  added.LinkHash(key);
   return added;
 }
 

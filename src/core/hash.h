@@ -69,9 +69,6 @@ class THashCollectionItem {
   // item as the newest of its bucket; an identical name changes nothing. Subclasses that do work on
   // naming (the picture cache loads its picture) override it and call this one.
   virtual void SetName(const std::string& value);
-  // SetName with the key of `value` already at hand (it must be HashKeyOf(value)); the virtual
-  // SetName is bypassed, so only a caller that does a subclass's naming work itself uses it.
-  void SetNameWithKey(const std::string& value, const THashKey& key);
   // Copies the name of `source` through SetName and nothing else; subclasses copy their own fields.
   virtual void Assign(const THashCollectionItem& source);
   // The name, or the class name while the name is empty.
@@ -123,6 +120,10 @@ class THashCollection {
   // Adds an item made by the caller (of the collection's item class, in no collection) at the end,
   // as Add does a new one: unnamed, in bucket 0. A name it had is dropped.
   THashCollectionItem& Adopt(std::unique_ptr<THashCollectionItem> item);
+  // Adopt, then the name, with its key at hand (HashKeyOf(name)), in one link; the item's SetName
+  // is bypassed, so the caller checks the name itself.
+  THashCollectionItem& AdoptNamed(std::unique_ptr<THashCollectionItem> item,
+                                  const std::string& name, const THashKey& key);
 
   // The index of the item found under `name`, or -1: among items of equal names, the one named
   // last.

@@ -213,7 +213,9 @@ void TOrviParser::Execute() {
       error = "____arg:不正な変数です";
     }
   }
-  for (const TCreatedName& name : created) table.DeleteVariable(name.Name, name.Key);
+  // Newest first: each is then the last item of the table, and no later item has to move down.
+  for (auto name = created.rbegin(); name != created.rend(); ++name)
+    table.DeleteVariable(name->Name, name->Key);
   if (!error.empty()) throw EOrviError(error);
 }
 

@@ -70,11 +70,6 @@ void TParamCollectionItem::SetName(const std::string& name) {
   THashCollectionItem::SetName(name);
 }
 
-void TParamCollectionItem::SetName(const std::string& name, const THashKey& key) {
-  CheckVariableName(name);
-  SetNameWithKey(name, key);
-}
-
 void TParamCollectionItem::SetKind(std::uint8_t kind) {
   auto value = MakeParamOfKind(kind);
   if (!value) throw EOrviError(kDamagedData);
@@ -145,13 +140,17 @@ TParamCollection::~TParamCollection() {
 }
 
 TParamCollectionItem& TParamCollection::AddVariable(std::uint8_t kind) {
+  return Adopt(NewItem(kind));
+}
+
+std::unique_ptr<TParamCollectionItem> TParamCollection::NewItem(std::uint8_t kind) {
   std::unique_ptr<TParamCollectionItem> item = TakeSpare(kind);
   if (item == nullptr) {
     auto value = MakeParamOfKind(kind);
     if (!value) throw EOrviError(kDamagedData);
     item = std::make_unique<TParamCollectionItem>(std::move(value));
   }
-  return Adopt(std::move(item));
+  return item;
 }
 
 std::unique_ptr<TParamCollectionItem> TParamCollection::TakeSpare(std::uint8_t kind) {
@@ -172,15 +171,11 @@ TParamCollectionItem& TParamCollection::AddNamedVariable(std::uint8_t kind,
 
 TParamCollectionItem& TParamCollection::AddNamedVariable(std::uint8_t kind, const std::string& name,
                                                          const THashKey& key) {
-  TParamCollectionItem& item = AddVariable(kind);
-  try {
-    item.SetName(name, key);
-  } catch (...) {
-    // The original left the unnamed item in the table, saved with an empty name.
-    DeleteItem(item);
-    throw;
-  }
-  return item;
+  // A bad name leaves no item behind (the original left the unnamed item in the table, saved
+  // with an empty name).
+  std::unique_ptr<TParamCollectionItem> item = NewItem(kind);
+  CheckVariableName(name);
+  return static_cast<TParamCollectionItem&>(AdoptNamed(std::move(item), name, key));
 }
 
 TParamCollectionItem* TParamCollection::FindVariableItem(std::string_view name,

@@ -59,8 +59,6 @@ class TParamCollectionItem : public THashCollectionItem, public TParamVariable {
   // The name must not be empty, contain a blank or begin with a digit; raises
   // `"%s"：変数名が不正です` otherwise.
   void SetName(const std::string& name) override;
-  // SetName with the name's key at hand (HashKeyOf(name)).
-  void SetName(const std::string& name, const THashKey& key);
   void SetKind(std::uint8_t kind);
   void MakeSystem(int id, const TSystemVariables& system);
   bool IsSystem() const { return Value->AsSystem() != nullptr; }
@@ -155,6 +153,8 @@ class TParamCollection : public THashCollectionOf<TParamCollectionItem>, public 
   void FreeRetired();
   // A freed item whose value is a new one of the kind, ready to join the table again, or null.
   std::unique_ptr<TParamCollectionItem> TakeSpare(std::uint8_t kind);
+  // A spare item of the kind, else a new one.
+  std::unique_ptr<TParamCollectionItem> NewItem(std::uint8_t kind);
 
   const TSystemVariables& m_system;
   std::vector<std::unique_ptr<THashCollectionItem>> m_retired;
