@@ -120,8 +120,13 @@ std::string THashCollectionItem::GetDisplayName() const {
 }
 
 void THashCollectionItem::LinkHash() {
+  // An item joins unnamed, and an empty name's key never changes.
+  static const THashKey empty = HashKeyOf({});
+  LinkHash(m_name.empty() ? empty : HashKeyOf(m_name));
+}
+
+void THashCollectionItem::LinkHash(const THashKey& key) {
   assert(m_collection != nullptr && PrevInChain == nullptr && NextInChain == nullptr);
-  const THashKey key = HashKeyOf(m_name);
   Bucket = key.Bucket;
   m_fold = key.Fold;
   THashCollectionItem*& head = m_collection->Buckets[Bucket];
@@ -169,6 +174,20 @@ THashCollectionItem& THashCollection::Adopt(std::unique_ptr<THashCollectionItem>
   THashCollectionItem& added = *item;
   m_items.push_back(std::move(item));
   added.LinkHash();
+  return added;
+}
+
+THashCollectionItem& THashCollection::AdoptNamed(std::unique_ptr<THashCollectionItem> item,
+                                                 const std::string& name, const THashKey& key) {
+  assert(item != nullptr && item->m_collection == nullptr);
+  assert(item->PrevInChain == nullptr && item->NextInChain == nullptr);
+  assert(key.Bucket == HashKeyOf(name).Bucket && key.Fold == HashKeyOf(name).Fold);
+  item->m_name = name;
+  item->m_collection = this;
+  item->CachedIndex = Count();
+  THashCollectionItem& added = *item;
+  m_items.push_back(std::move(item));
+  added.LinkHash(key);
   return added;
 }
 

@@ -32,6 +32,25 @@ struct THashKey {
 };
 THashKey HashKeyOf(std::string_view name);
 
+// A name's key kept with the bytes it was computed for, for a caller that looks the same name up
+// again and again (a compiled expression's operands): a repeat costs one byte compare instead of a
+// hash, and a name rewritten in place is simply hashed again.
+class TNameKeyCache {
+ public:
+  TNameKeyCache() : m_key(HashKeyOf({})) {}
+  const THashKey& KeyOf(std::string_view name) {
+    if (name != m_name) {
+      m_name.assign(name);
+      m_key = HashKeyOf(name);
+    }
+    return m_key;
+  }
+
+ private:
+  std::string m_name;
+  THashKey m_key;
+};
+
 class THashCollectionItem {
  public:
   THashCollectionItem() = default;
@@ -60,6 +79,7 @@ class THashCollectionItem {
   friend class THashCollection;
 
   void LinkHash();
+  void LinkHash(const THashKey& key);
   void UnlinkHash();
 
   THashCollection* m_collection = nullptr;
@@ -101,6 +121,10 @@ class THashCollection {
   // Adds an item made by the caller (of the collection's item class, in no collection) at the end,
   // as Add does a new one: unnamed, in bucket 0. A name it had is dropped.
   THashCollectionItem& Adopt(std::unique_ptr<THashCollectionItem> item);
+  // Adopt, then the name, with its key at hand (HashKeyOf(name)), in one link; the item's SetName
+  // is bypassed, so the caller checks the name itself.
+  THashCollectionItem& AdoptNamed(std::unique_ptr<THashCollectionItem> item,
+                                  const std::string& name, const THashKey& key);
 
   // The index of the item found under `name`, or -1: among items of equal names, the one named
   // last.
@@ -112,7 +136,11 @@ class THashCollection {
   // chain order (the item named most recently first); stops when `visit` returns false.
   template <class Visit>
   void ForEachNamed(std::string_view name, Visit visit) const {
-    const THashKey key = HashKeyOf(name);
+    ForEachNamed(name, HashKeyOf(name), visit);
+  }
+  // The same with the key of `name` at hand (it must be HashKeyOf(name)).
+  template <class Visit>
+  void ForEachNamed(std::string_view name, const THashKey& key, Visit visit) const {
     for (THashCollectionItem* item = Buckets[key.Bucket]; item != nullptr;
          item = item->NextInChain) {
       if (item->m_fold == key.Fold && NamesEqual(item->m_name, name) && !visit(*item)) return;

@@ -38,7 +38,7 @@ const std::string& RunName(const std::string& name, std::string& buffer) {
 
 // The names of the temporaries each run level created, kept per level so that their storage
 // serves every later run of the level (runs nest strictly, so one level has one run at a time).
-std::vector<std::string> g_created[kMaxRunDepth + 1];
+std::vector<TCreatedName> g_created[kMaxRunDepth + 1];
 
 bool IsTemporary(const std::string& name) {
   return name.compare(0, 4, "____") == 0;
@@ -190,7 +190,7 @@ void TOrviParser::Execute() {
   if (g_depth >= kMaxRunDepth) throw EOrviError("式の入れ子が深すぎます");
   TRunDepth depth;
   TParamCollection& table = Table();
-  std::vector<std::string>& created = g_created[g_depth];
+  std::vector<TCreatedName>& created = g_created[g_depth];
   created.clear();
   for (TOpeData& op : Operations) {
     try {
@@ -205,17 +205,21 @@ void TOrviParser::Execute() {
       Operations.back().Target == "____arg") {
     try {
       static const std::string arg = "____arg";
+      static const THashKey argKey = HashKeyOf(arg);
       std::string buffer;
-      Result = table.CopyValue(RunName(arg, buffer), std::move(previous));
+      const std::string& name = RunName(arg, buffer);
+      Result = table.CopyValue(name, &name == &arg ? argKey : HashKeyOf(name), std::move(previous));
     } catch (const EOrviError&) {
       error = "____arg:不正な変数です";
     }
   }
-  for (const std::string& name : created) table.DeleteVariable(name);
+  // Newest first: each is then the last item of the table, and no later item has to move down.
+  for (auto name = created.rbegin(); name != created.rend(); ++name)
+    table.DeleteVariable(name->Name, name->Key);
   if (!error.empty()) throw EOrviError(error);
 }
 
-void TOrviParser::PrepareAndRunOp(TOpeData& op, std::vector<std::string>& created) {
+void TOrviParser::PrepareAndRunOp(TOpeData& op, std::vector<TCreatedName>& created) {
   TParamCollection& table = Table();
   struct TUnbind {
     TOpeData& Op;
@@ -225,11 +229,13 @@ void TOrviParser::PrepareAndRunOp(TOpeData& op, std::vector<std::string>& create
       }
     }
   } unbind{op};
-  for (auto& operand : op.Operands) {
-    TParamVar* ref = operand->AsReference();
+  if (op.OperandKeys.size() != op.Operands.size()) op.OperandKeys.resize(op.Operands.size());
+  for (std::size_t i = 0; i < op.Operands.size(); ++i) {
+    TParamVar* ref = op.Operands[i]->AsReference();
     if (ref == nullptr) continue;
     std::string buffer;
-    TParamCollectionItem* found = table.FindVariableItem(RunName(ref->VariableName, buffer));
+    const std::string& name = RunName(ref->VariableName, buffer);
+    TParamCollectionItem* found = table.FindVariableItem(name, op.OperandKeys[i].KeyOf(name));
     if (found == nullptr) throw EOrviError("\"" + ref->VariableName + "\" 変数がありません");
     if (const TParamVar* inner = found->Value->AsReference())
       ref->ElementIndex = inner->ElementIndex;
@@ -238,8 +244,9 @@ void TOrviParser::PrepareAndRunOp(TOpeData& op, std::vector<std::string>& create
   std::string buffer;
   const std::string& target = RunName(op.Target, buffer);
   // The target as looked up here, handed on so that it is not looked up twice.
-  TParamCollectionItem* found = IsTemporary(op.Target) ? table.FindVariableItem(target) : nullptr;
-  if (IsTemporary(op.Target) && found == nullptr) {
+  const THashKey& key = op.TargetKey.KeyOf(target);
+  TParamCollectionItem* found = table.FindVariableItem(target, key);
+  if (found == nullptr && IsTemporary(op.Target)) {
     std::uint8_t kind;
     switch (op.OpeCode) {
       case ocTo:
@@ -292,8 +299,8 @@ void TOrviParser::PrepareAndRunOp(TOpeData& op, std::vector<std::string>& create
       default:
         RaiseBadExpression(op);
     }
-    TParamCollectionItem& item = table.AddNamedVariable(kind, target);
-    created.push_back(target);
+    TParamCollectionItem& item = table.AddNamedVariable(kind, target, key);
+    created.push_back({target, key});
     found = &item;
     if (op.OpeCode == ocDimTo) {
       const auto* array = dynamic_cast<const TParamVar*>(&Operand(op, 0));
@@ -302,15 +309,13 @@ void TOrviParser::PrepareAndRunOp(TOpeData& op, std::vector<std::string>& create
       for (std::size_t i = 1; i < op.Operands.size(); ++i)
         indexes.push_back(op.Operands[i]->GetInt());
       TParamCollectionItem::BindElement(item, array->Bound()->VariableName(), indexes);
-      found = nullptr;  // looked up again after the binding
+      found = table.FindVariableItem(target, key);  // looked up again after the binding
     }
   }
   EvaluateOp(op, found);
 }
 
 void TOrviParser::EvaluateOp(TOpeData& op, TParamCollectionItem* found) {
-  std::string buffer;
-  if (found == nullptr) found = Table().FindVariableItem(RunName(op.Target, buffer));
   if (found == nullptr) throw EOrviError("\"" + op.Target + "\" 変数がありません");
   TCustomParam& t = *found->Value;
   const std::uint8_t kind = t.GetKind();

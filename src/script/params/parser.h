@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/hash.h"
 #include "core/streams.h"
 #include "script/params/values.h"
 
@@ -57,6 +58,16 @@ struct TOpeData {
   // Literals are plain values of their kind; every other operand is a reference holding a
   // variable name. For ocFunc these are the arguments.
   std::vector<std::unique_ptr<TCustomParam>> Operands;
+  // The keys of the names the last run looked up, the target's and one per operand (resized to
+  // the operands as needed); each is checked against the current name before it is used.
+  TNameKeyCache TargetKey;
+  std::vector<TNameKeyCache> OperandKeys;
+};
+
+// A temporary a run made, to be deleted by name when the run ends.
+struct TCreatedName {
+  std::string Name;
+  THashKey Key;
 };
 
 class TOrviParser {
@@ -81,8 +92,8 @@ class TOrviParser {
   std::string LastError;
 
  private:
-  void PrepareAndRunOp(TOpeData& op, std::vector<std::string>& created);
-  // `target` is the target's variable when the caller has it at hand, else null.
+  void PrepareAndRunOp(TOpeData& op, std::vector<TCreatedName>& created);
+  // `target` is the target's variable as PrepareAndRunOp found it, or null.
   void EvaluateOp(TOpeData& op, TParamCollectionItem* target);
 };
 

@@ -55,10 +55,18 @@ std::function<void(const THistoryLayoutSettings&)>& OldHistorySettingsHandler() 
 
 // ---- TParamCollectionItem
 
-void TParamCollectionItem::SetName(const std::string& name) {
+namespace {
+
+void CheckVariableName(const std::string& name) {
   if (name.empty() || name.find(' ') != std::string::npos || (name[0] >= '0' && name[0] <= '9')) {
     throw EOrviError("\"" + name + "\"：変数名が不正です");
   }
+}
+
+}  // namespace
+
+void TParamCollectionItem::SetName(const std::string& name) {
+  CheckVariableName(name);
   THashCollectionItem::SetName(name);
 }
 
@@ -132,13 +140,17 @@ TParamCollection::~TParamCollection() {
 }
 
 TParamCollectionItem& TParamCollection::AddVariable(std::uint8_t kind) {
+  return Adopt(NewItem(kind));
+}
+
+std::unique_ptr<TParamCollectionItem> TParamCollection::NewItem(std::uint8_t kind) {
   std::unique_ptr<TParamCollectionItem> item = TakeSpare(kind);
   if (item == nullptr) {
     auto value = MakeParamOfKind(kind);
     if (!value) throw EOrviError(kDamagedData);
     item = std::make_unique<TParamCollectionItem>(std::move(value));
   }
-  return Adopt(std::move(item));
+  return item;
 }
 
 std::unique_ptr<TParamCollectionItem> TParamCollection::TakeSpare(std::uint8_t kind) {
@@ -154,20 +166,22 @@ std::unique_ptr<TParamCollectionItem> TParamCollection::TakeSpare(std::uint8_t k
 
 TParamCollectionItem& TParamCollection::AddNamedVariable(std::uint8_t kind,
                                                          const std::string& name) {
-  TParamCollectionItem& item = AddVariable(kind);
-  try {
-    item.SetName(name);
-  } catch (...) {
-    // The original left the unnamed item in the table, saved with an empty name.
-    DeleteItem(item);
-    throw;
-  }
-  return item;
+  return AddNamedVariable(kind, name, HashKeyOf(name));
 }
 
-TParamCollectionItem* TParamCollection::FindVariableItem(std::string_view name) const {
+TParamCollectionItem& TParamCollection::AddNamedVariable(std::uint8_t kind, const std::string& name,
+                                                         const THashKey& key) {
+  // A bad name leaves no item behind (the original left the unnamed item in the table, saved
+  // with an empty name).
+  std::unique_ptr<TParamCollectionItem> item = NewItem(kind);
+  CheckVariableName(name);
+  return static_cast<TParamCollectionItem&>(AdoptNamed(std::move(item), name, key));
+}
+
+TParamCollectionItem* TParamCollection::FindVariableItem(std::string_view name,
+                                                         const THashKey& key) const {
   TParamCollectionItem* candidate = nullptr;
-  ForEachNamed(name, [&](THashCollectionItem& found) {
+  ForEachNamed(name, key, [&](THashCollectionItem& found) {
     auto& item = static_cast<TParamCollectionItem&>(found);
     if (item.Local != 0) {
       if (item.Level == CurrentLevel) {
@@ -262,14 +276,14 @@ void TParamCollection::FreeRetired() {
                   m_retired.end());
 }
 
-void TParamCollection::DeleteVariable(std::string_view name) {
-  TParamCollectionItem* item = FindVariableItem(name);
+void TParamCollection::DeleteVariable(std::string_view name, const THashKey& key) {
+  TParamCollectionItem* item = FindVariableItem(name, key);
   if (item != nullptr && !item->IsSystem()) DeleteItem(*item);
 }
 
 std::unique_ptr<TCustomParam> TParamCollection::CopyValue(
-    std::string_view name, std::unique_ptr<TCustomParam> spare) const {
-  TParamCollectionItem* item = FindVariableItem(name);
+    std::string_view name, const THashKey& key, std::unique_ptr<TCustomParam> spare) const {
+  TParamCollectionItem* item = FindVariableItem(name, key);
   if (item == nullptr) return nullptr;
   const std::uint8_t kind = item->Value->GetKind();
   if (kind == PT_NONE || kind > PT_STR) throw EOrviError(std::string(name) + ":不正な変数です");

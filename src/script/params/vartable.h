@@ -91,9 +91,15 @@ class TParamCollection : public THashCollectionOf<TParamCollectionItem>, public 
   TParamCollectionItem& AddVariable(std::uint8_t kind);
   // AddVariable, then the name; a name error leaves no item behind.
   TParamCollectionItem& AddNamedVariable(std::uint8_t kind, const std::string& name);
+  TParamCollectionItem& AddNamedVariable(std::uint8_t kind, const std::string& name,
+                                         const THashKey& key);
   // The visible item of the name: a local one of the current level, else the non-local one named
   // earliest.
-  TParamCollectionItem* FindVariableItem(std::string_view name) const;
+  TParamCollectionItem* FindVariableItem(std::string_view name) const {
+    return FindVariableItem(name, HashKeyOf(name));
+  }
+  // The same with the name's key at hand (HashKeyOf(name)); so are the keyed overloads below.
+  TParamCollectionItem* FindVariableItem(std::string_view name, const THashKey& key) const;
   // The declaration lookup: the most recently named item that is local at the current level
   // (localOnly) or not local.
   TParamCollectionItem* FindScoped(std::string_view name, bool localOnly) const;
@@ -106,12 +112,17 @@ class TParamCollection : public THashCollectionOf<TParamCollectionItem>, public 
   void Declare(const std::string& name, std::uint8_t kind, std::uint8_t scope,
                const std::function<const TCustomParam*()>& initial);
   // Frees the visible item of the name (system items never); a missing name is ignored.
-  void DeleteVariable(std::string_view name);
+  void DeleteVariable(std::string_view name) { DeleteVariable(name, HashKeyOf(name)); }
+  void DeleteVariable(std::string_view name, const THashKey& key);
   // A copy of the variable's value, or null when the name is not found; raises "%s:不正な変数です"
   // for a reference variable.
   // `spare`, a value no longer wanted, holds the copy when it is a plain value of the kind.
   std::unique_ptr<TCustomParam> CopyValue(std::string_view name,
-                                          std::unique_ptr<TCustomParam> spare = nullptr) const;
+                                          std::unique_ptr<TCustomParam> spare = nullptr) const {
+    return CopyValue(name, HashKeyOf(name), std::move(spare));
+  }
+  std::unique_ptr<TCustomParam> CopyValue(std::string_view name, const THashKey& key,
+                                          std::unique_ptr<TCustomParam> spare) const;
   void DeleteLevel(std::int32_t level);
   void Reset();
   void SaveVariables(TStream& stream) const;
@@ -142,6 +153,8 @@ class TParamCollection : public THashCollectionOf<TParamCollectionItem>, public 
   void FreeRetired();
   // A freed item whose value is a new one of the kind, ready to join the table again, or null.
   std::unique_ptr<TParamCollectionItem> TakeSpare(std::uint8_t kind);
+  // A spare item of the kind, else a new one.
+  std::unique_ptr<TParamCollectionItem> NewItem(std::uint8_t kind);
 
   const TSystemVariables& m_system;
   std::vector<std::unique_ptr<THashCollectionItem>> m_retired;
