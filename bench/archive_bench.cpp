@@ -15,12 +15,14 @@
 #include <iomanip>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/streams.h"
 #include "core/vrfiles/filemanager.h"
+#include "rate_reporter.h"
 #include "screen_bench.h"
 #include "support/archive_fixture.h"
 
@@ -185,42 +187,30 @@ BENCHMARK(BM_Memcpy)->Apply(Sizes);
 
 // The console table, then each load's time as a multiple of its peer's for the same plain bytes
 // (bytes per second of the peer over the load's): 1 is as fast as the peer.
-class TRatioReporter : public benchmark::ConsoleReporter {
+class TRatioReporter : public orvi::bench::TRateReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      const auto rate = run.counters.find("bytes_per_second");
-      if (rate != run.counters.end()) m_rates[run.run_name.str()] = rate->second.value;
-    }
-  }
+  TRatioReporter() : TRateReporter("bytes_per_second") {}
 
-  void Finalize() override {
-    ConsoleReporter::Finalize();
+ protected:
+  void PrintTable(std::ostream& out) override {
     static const std::pair<const char*, const char*> kPeers[] = {
         {"BM_LoadStored", "BM_Memcpy"},
         {"BM_LoadZlib", "BM_Inflate"},
         {"BM_LoadScrambled", "BM_Memcpy"},
         {"BM_LoadScrambledZlib", "BM_Inflate"},
     };
-    std::ostream& out = GetOutputStream();
     out << "\nload time as a multiple of the peer's, same plain bytes\n";
     for (const auto& [load, peer] : kPeers) {
       for (std::int64_t size : kSizes) {
         const std::string suffix = "/" + std::to_string(size);
-        const auto mine = m_rates.find(load + suffix);
-        const auto theirs = m_rates.find(peer + suffix);
-        if (mine == m_rates.end() || theirs == m_rates.end()) continue;
+        const std::optional<double> mine = Rate(load + suffix), theirs = Rate(peer + suffix);
+        if (!mine || !theirs) continue;
         out << std::left << std::setw(32) << load + suffix << std::right << std::fixed
-            << std::setprecision(2) << std::setw(8) << theirs->second / mine->second << " "
+            << std::setprecision(2) << std::setw(8) << *theirs / *mine << " "
             << std::string(peer).substr(3) << "\n";
       }
     }
   }
-
- private:
-  std::map<std::string, double> m_rates;
 };
 
 }  // namespace

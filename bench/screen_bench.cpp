@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "graphics/dibx_rows.h"
+#include "rate_reporter.h"
 
 namespace orvi::bench {
 
@@ -77,26 +78,13 @@ std::string Shown(const char* routine) {
 
 // The console table, then the ratio table: time as a multiple of another run's over the same
 // bytes is that run's bytes per second over the routine's, so below 1 is faster.
-class TRatioReporter : public benchmark::ConsoleReporter {
+class TRatioReporter : public TRateReporter {
  public:
-  explicit TRatioReporter(std::span<const TRatioLine> table) : m_table(table) {}
+  explicit TRatioReporter(std::span<const TRatioLine> table)
+      : TRateReporter("bytes_per_second"), m_table(table) {}
 
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      // With repetitions, the median stands for the runs.
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      const auto rate = run.counters.find("bytes_per_second");
-      if (rate == run.counters.end()) continue;
-      const std::string name = run.run_name.str();
-      if (m_rates.emplace(name, rate->second.value).second) m_order.push_back(name);
-    }
-  }
-
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::ostream& out = GetOutputStream();
+ protected:
+  void PrintTable(std::ostream& out) override {
     const bool anyPlain = std::any_of(m_table.begin(), m_table.end(),
                                       [](const TRatioLine& line) { return line.Plain != nullptr; });
     out << "\nTime as a multiple of memcpy's, of the peer's"
@@ -117,16 +105,10 @@ class TRatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
-  std::optional<double> Rate(const std::string& name) const {
-    const auto found = m_rates.find(name);
-    if (found == m_rates.end()) return std::nullopt;
-    return found->second;
-  }
-
   // The arguments the routine ran with, in the order of the runs.
   std::vector<std::string> ArgumentsOf(const std::string& routine) const {
     std::vector<std::string> out;
-    for (const std::string& name : m_order) {
+    for (const std::string& name : Order()) {
       const TRunName parsed = ParseName(name);
       if (parsed.Routine != routine || !parsed.Code) continue;
       if (std::find(out.begin(), out.end(), parsed.Arguments) == out.end()) {
@@ -165,8 +147,6 @@ class TRatioReporter : public benchmark::ConsoleReporter {
   }
 
   std::span<const TRatioLine> m_table;
-  std::map<std::string, double> m_rates;
-  std::vector<std::string> m_order;
 };
 
 constexpr const char* kCodeFlag = "--row_code=";

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "host/hostglobals.h"
+#include "rate_reporter.h"
 #include "script/interp/callman.h"
 #include "script/params/compiler.h"
 #include "script/params/parser.h"
@@ -207,34 +208,23 @@ BENCHMARK(BM_CompileCalls)->RangeMultiplier(2)->Range(1024, 8192);
 
 // The console table, then each loop's time as a multiple of Lua's (with globals, and with
 // locals): below 1 is faster.
-class TRatioReporter : public benchmark::ConsoleReporter {
+class TRatioReporter : public orvi::bench::TRateReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      const auto rate = run.counters.find("items_per_second");
-      if (rate != run.counters.end()) m_rates[run.run_name.str()] = rate->second.value;
-    }
-  }
+  TRatioReporter() : TRateReporter("items_per_second") {}
 
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const auto lua = m_rates.find("BM_LuaWhileLoop");
-    const auto locals = m_rates.find("BM_LuaLocalsWhileLoop");
-    std::ostream& out = GetOutputStream();
+ protected:
+  void PrintTable(std::ostream& out) override {
+    const auto lua = Rates().find("BM_LuaWhileLoop");
+    const auto locals = Rates().find("BM_LuaLocalsWhileLoop");
     out << "\nloop steps per second, and time as a multiple of Lua's (globals, locals)\n";
-    for (const auto& [name, rate] : m_rates) {
+    for (const auto& [name, rate] : Rates()) {
       out << std::left << std::setw(28) << name << std::right << std::fixed << std::setprecision(0)
           << std::setw(14) << rate << " steps/s" << std::setprecision(2);
-      if (lua != m_rates.end()) out << std::setw(8) << lua->second / rate << " Lua";
-      if (locals != m_rates.end()) out << std::setw(8) << locals->second / rate << " Lua locals";
+      if (lua != Rates().end()) out << std::setw(8) << lua->second / rate << " Lua";
+      if (locals != Rates().end()) out << std::setw(8) << locals->second / rate << " Lua locals";
       out << "\n";
     }
   }
-
- private:
-  std::map<std::string, double> m_rates;
 };
 
 }  // namespace
