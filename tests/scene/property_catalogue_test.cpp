@@ -344,6 +344,84 @@ TEST(PropertyCatalogueTable, OnPropertiesAreTheEventIds) {
   EXPECT_EQ(count, 29);
 }
 
+// How a creating command evaluates each id and what it applies when the expression leaves no value,
+// in the words of the command's own documentation: the evaluation kind, then "NAME" (default 0 or
+// empty) or "NAME number".
+struct TApplyGroup {
+  std::uint8_t Evaluated;  // PT_NONE where the command evaluates nothing
+  TCreationRule Rule;
+  const char* List;
+};
+
+// clang-format off
+const TApplyGroup kApplyGroups[] = {
+    {PT_STR, TCreationRule::Default,
+     "SOURCE, FONTNAME, TEXT, MAPTEXT, CURSOR, SCROLLSOURCE, CHECKSOURCE, HOVERSOURCE, "
+     "PRESSEDSOURCE, MAPSOURCE, THUMBSOURCE, BUTTONSOURCE, CLICKEDSOURCE, ONPLAYING, ONNOTIFY, "
+     "ONMOUSEMOVE, ONMOUSEOUT, ONLBTNDOWN, ONLBTNUP, ONRBTNDOWN, ONRBTNUP, ONWHEELDOWN, ONWHEELUP, "
+     "ONPLAYEND, ONLINK, ONSELECT, ONOPENING, ONOPENED, ONCLOSING, ONCLOSED, ONPLAYSTART, "
+     "ONMOUSEIN, ONMAPIN, ONMAPOUT, ONIDLE, ONHOLD, ONRELEASE, ONKEYDOWN, ONKEYUP, ONKEYREPEAT, "
+     "ONFOCUSIN, ONFOCUSOUT, BORDERSOURCETL, BORDERSOURCETC, BORDERSOURCETR, BORDERSOURCECL, "
+     "BORDERSOURCECC, BORDERSOURCECR, BORDERSOURCEBL, BORDERSOURCEBC, BORDERSOURCEBR, TAG"},
+    {PT_STR, TCreationRule::NonEmpty, "NAME"},
+    {PT_STR, TCreationRule::ActiveLayer, "PARENT"},
+    {PT_INT, TCreationRule::Default,
+     "LEFT, TOP, WIDTH, HEIGHT, BORDERWIDTH, OFFSETX, OFFSETY, LINESPACE, FONTCOLOR, "
+     "FONTLINKCOLOR, FONTBORDERCOLOR, FONTHOVERCOLOR, DELAY, BALANCE, BRIGHTNESS, INDEX, COUNT, "
+     "MARGINX, MARGINY, HALIGN, IGNOREMOUSE, GROUPINDEX, POWER, ORIGWIDTH, ORIGHEIGHT, PARTMOTION, "
+     "TOPINDEX, SCROLLX, SCROLLY, DISTANCEX, DISTANCEY, CLIPLEFT, CLIPTOP, CLIPWIDTH, CLIPHEIGHT, "
+     "DURATION, MIN, MAX, VALUE, ORIENTATION, FONTSHADOWCOLOR, FONTBORDER, FONTSHADOW, "
+     "FONTHOVERBORDER, FONTHOVERBORDERCOLOR, FONTHOVERSHADOW, FONTHOVERSHADOWCOLOR, BARSIZE, "
+     "REPEATPOS, BLURSPAN, BLURDELAY, "
+     "COLOR -1, BORDERCOLOR -1, HOVERCOLOR -1, ALPHA 255, FONTHEIGHT 16, VOLUME 1000, COLCOUNT 1, "
+     "ROWCOUNT 1, AMP 1, WAVELEN 100, SMALLCHANGE 1, LARGECHANGE 1, GLYPHWIDTH 1, GLYPHHEIGHT 1, "
+     "TEXTDELAY 256, IMEMODE 3, CAPMASKLEVEL 128, "
+     "FONTSTYLE, FONTHOVERSTYLE, PRIORITY, BORDERHALIGNT, BORDERHALIGNC, BORDERHALIGNB, "
+     "BORDERVALIGNL, BORDERVALIGNC, BORDERVALIGNR"},
+    {PT_INT, TCreationRule::NoDefault, "ZOOMX, ZOOMY, ANGLE"},
+    {PT_BOOL, TCreationRule::Default,
+     "ANTIALIAS, PAUSED, REPEAT, AUTOSCRAP, RCLICKSCRAP, TEXTPAUSED, ALLOWALLUP, SELECTED, "
+     "CAPTUREMASK, READONLY, POSZOOMED, FLIPH, FLIPV, ANIPAUSED, REVERSE, REWINDONLOAD, HANDLEKEY, "
+     "CAPTURELINK, MUTEONLOAD, VISIBLE 1, OVERLAY 1, FONTCHANGEABLED 1"},
+    {PT_FLOAT, TCreationRule::Default,
+     "FLOATANGLE, PARAM1, PARAM2, PARAM3, FLOATZOOMX 1, FLOATZOOMY 1"},
+    {PT_NONE, TCreationRule::Skipped,
+     "CARETX, CARETY, CARETHEIGHT, APPEARX, APPEARY, PLAYING, COMPOTYPE, PLUSX, PLUSY"},
+};
+// clang-format on
+
+// A second, independent account of the creation defaults: every id in exactly one group, with the
+// rule and number the catalogue holds. The command evaluates each id as its type says, except
+// PR_HANDLEKEY: an integer property that the bridge reads and writes as a flag.
+TEST(PropertyCatalogueTable, CreationDefaultsAgreeWithTheCommandsApplyRules) {
+  std::vector<int> seen(kPropertyCount, 0);
+  for (const TApplyGroup& group : kApplyGroups) {
+    std::stringstream in(group.List);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+      item.erase(0, item.find_first_not_of(' '));
+      const std::size_t space = item.find(' ');
+      const std::string name = "PR_" + item.substr(0, space);
+      const long double number =
+          space == std::string::npos ? 0 : std::stold(item.substr(space + 1), nullptr);
+      SCOPED_TRACE(name);
+      const int id = IdOfName(name);
+      ASSERT_GE(id, 0);
+      ++seen[id];
+      const TCatalogueEntry& e = PropertyCatalogue[id];
+      EXPECT_EQ(e.CreationRule, group.Rule);
+      if (group.Rule == TCreationRule::Default) {
+        EXPECT_EQ(e.CreationNumber, number);
+      }
+      if (group.Evaluated != PT_NONE && id != PR_HANDLEKEY) {
+        EXPECT_EQ(PropertyTable[id].Type, group.Evaluated);
+      }
+    }
+  }
+  EXPECT_EQ(seen, std::vector<int>(kPropertyCount, 1));
+  EXPECT_EQ(PropertyTable[PR_HANDLEKEY].Type, PT_INT);
+}
+
 // The pairs shared by several ids each cover their index range once.
 TEST(PropertyCatalogueTable, IndexedPairsCoverTheirRanges) {
   struct TCase {
