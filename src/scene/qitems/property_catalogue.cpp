@@ -27,8 +27,8 @@ constexpr TPropertyId kTrailingIds[] = {PR_MUTEONLOAD, PR_BLURSPAN, PR_BLURDELAY
 
 enum class TPlace : std::uint8_t { After, Before };
 
-// Ids added after the ascending order was first fixed, placed next to the ids they belong with.
-// A chain (PLUSX then PLUSY) is written as one move after the other.
+// Ids that go next to the ids they belong with instead of at their own place in id order. A chain
+// (PLUSX then PLUSY) is written as one move after the other; each anchor is placed before use.
 struct TMove {
   TPropertyId Moved;
   TPlace Place;

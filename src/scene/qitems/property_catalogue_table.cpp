@@ -6,12 +6,12 @@ using enum TPropertyAccess;
 using enum TBaseRule;
 using enum TCreationRule;
 
-// Columns: access, pair index, base rule, base number, base source, creation rule, creation
-// number. Flags are 0/1; strings answer and default to empty.
+// Columns: access, pair index, base rule, base number, base source (PR_NAME where the rule reads
+// none), creation rule, creation number. Flags are 0/1; strings answer and default to empty.
 // clang-format off
 const TCatalogueEntry PropertyCatalogue[kPropertyCount] = {
     {Pair, -1, Constant, 0, PR_NAME, NonEmpty, 0},  // 0 PR_NAME: an empty name keeps the automatic one
-    {Pair, -1, Constant, 0, PR_NAME, ActiveLayer, 0},  // 1 PR_PARENT: no parent of its own; an unknown name puts the object on the active layer
+    {Pair, -1, Constant, 0, PR_NAME, ActiveLayer, 0},  // 1 PR_PARENT: no parent; an unknown name means the active layer
     {Pair, -1, Constant, 0, PR_NAME, Default, 0},  // 2 PR_SOURCE
     {Pair, -1, Constant, 0, PR_NAME, Default, 0},  // 3 PR_LEFT
     {Pair, -1, Constant, 0, PR_NAME, Default, 0},  // 4 PR_TOP
