@@ -16,8 +16,8 @@
 namespace orvi {
 namespace {
 
-// The catalogue as its reference text gives it: id, name, type, accessor, base value, creation
-// default, skipped flag, and the event id its notes name (-1: none). Copied apart from both the
+// The catalogue written out in words: id, name, type, accessor, base value, creation default,
+// skipped flag, and the event id the property serves (-1: none). Written apart from both the
 // name table and the catalogue table, so a slip in any of the three shows as a mismatch.
 struct TCatalogueRow {
   int Id;
@@ -221,7 +221,7 @@ std::uint8_t TypeOfText(std::string_view text) {
   return PT_NONE;
 }
 
-// A number in the reference's words: decimal, "0x" hexadecimal (a trailing remark in brackets is
+// A number in words: decimal, "0x" hexadecimal (a trailing remark in brackets is
 // dropped), "true", "false", or "empty" for a string.
 long double NumberOfText(std::string_view text) {
   if (text == "empty" || text == "false") return 0;
@@ -345,7 +345,7 @@ TEST(PropertyCatalogueTable, OnPropertiesAreTheEventIds) {
 }
 
 // How a creating command evaluates each id and what it applies when the expression leaves no value,
-// in the words of the command's own documentation: the evaluation kind, then "NAME" (default 0 or
+// as the creating commands are written: the evaluation kind, then "NAME" (default 0 or
 // empty) or "NAME number".
 struct TApplyGroup {
   std::uint8_t Evaluated;  // PT_NONE where the command evaluates nothing
@@ -467,7 +467,7 @@ TEST(PropertyCatalogueBase, RulesThatReadAnotherProperty) {
   }
 }
 
-// The apply order a creating command is documented with, names without their "PR_" prefix.
+// The apply order of a creating command written out by name, without their "PR_" prefix.
 constexpr const char* kApplyOrder =
     "NAME, PARENT, SOURCE, FLOATZOOMX, ZOOMX, FLOATZOOMY, ZOOMY, POSZOOMED, WIDTH, HEIGHT, "
     "LEFT, TOP, COLOR, BARSIZE, BORDERWIDTH, BORDERCOLOR, ALPHA, PRIORITY, OFFSETX, OFFSETY, "
@@ -511,7 +511,7 @@ std::vector<int> IdsOfList(const char* list) {
   return ids;
 }
 
-TEST(PropertyCatalogueWalk, MatchesTheDocumentedApplyOrder) {
+TEST(PropertyCatalogueWalk, MatchesTheWrittenApplyOrder) {
   const std::span<const TCreationStep> walk = CreationWalk();
   ASSERT_EQ(walk.size(), static_cast<std::size_t>(kPropertyCount + 1));
   const std::vector<int> expected = IdsOfList(kApplyOrder);
