@@ -66,6 +66,11 @@ TEST(SceneBaseNames, MakeUniqueNameFillsTheFirstGap) {
   EXPECT_EQ(scene.MakeUniqueName("Object"), "Object0");
 }
 
+// A kind whose objects stay nameless, as particle images do.
+struct TNameless : TPlain {
+  bool UseAutoName() const override { return false; }
+};
+
 TEST(SceneBaseNames, ClashReleasesTheHolder) {
   TOrviBaseList scene;
   TPlain* holder = NewObject<TPlain>(scene);
@@ -85,6 +90,16 @@ TEST(SceneBaseNames, ClashReleasesTheHolder) {
   other->SetName("btn");
   EXPECT_FALSE(other->IsQueuedForDelete());
   EXPECT_EQ(scene.GetDeleteCount(), 1);
+  // Clearing a name releases none of the nameless objects.
+  TNameless* third = NewObject<TNameless>(scene);
+  EXPECT_EQ(third->GetName(), "");
+  EXPECT_GE(scene.IndexOfObject(third), 0);
+  other->SetName("");
+  EXPECT_EQ(other->GetName(), "");
+  EXPECT_FALSE(third->IsQueuedForDelete());
+  EXPECT_FALSE(other->IsQueuedForDelete());
+  EXPECT_EQ(scene.GetDeleteCount(), 1);
+  EXPECT_EQ(scene.IndexOfName(""), -1);
 }
 
 TEST(SceneBaseNames, ObjectWithoutSceneIsNeitherNamedNorRegistered) {

@@ -72,13 +72,7 @@ int TOrviBaseList::IndexOfObject(const TEventSender* object) const {
 }
 
 TOrviObject* TOrviBaseList::FirstOfName(const std::string& name) const {
-  if (name.empty()) {
-    // Empty names are not indexed; released objects bear one.
-    for (TOrviObject* o : m_objects) {
-      if (o->GetName().empty()) return o;
-    }
-    return nullptr;
-  }
+  if (name.empty()) return nullptr;
   const auto bearers = m_names.find(name);
   return bearers == m_names.end() ? nullptr : bearers->second.begin()->second;
 }

@@ -42,9 +42,11 @@ class TOrviBaseList : public TOrviComponent, public TSceneLink {
   // through TObjectRef, never by its address: a new object may have taken a freed one's.
   int IndexOfObject(const TEventSender* object) const override;
   // The index of the first registered object of that name (exact bytes), queued ones included;
-  // -1 when none.
+  // -1 when none. The empty name is no name and finds nothing: released objects and particle
+  // images bear it, and a clash on it would release one of them (freeing an image its particle
+  // system still draws).
   std::int32_t IndexOfName(const std::string& name) const;
-  // The first registered object of that name, queued ones included; null when none.
+  // The first registered object of that name, queued ones included; null when none or empty.
   TOrviObject* FirstOfName(const std::string& name) const;
   // prefix + 0, 1, 2, ... ("%s%d"): the first that no registered object bears.
   std::string MakeUniqueName(const std::string& prefix) const;

@@ -80,7 +80,7 @@ class TOrviObject : public TEventSender {
 
   // 1.
   // No effect when unchanged; a registered object of the scene already bearing the name (queued
-  // ones included) is released first.
+  // ones included) is released first. The empty name clashes with nothing.
   virtual void SetName(const std::string& name);
   // Queues the object for deletion in its scene (once) and clears its name; it stays registered
   // until the next scene tick frees it.
