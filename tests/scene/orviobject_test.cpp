@@ -11,6 +11,7 @@
 #include <limits>
 #include <new>
 #include <numbers>
+#include <random>
 #include <variant>
 
 #include "core/records.h"
@@ -743,6 +744,95 @@ TEST(SceneBaseValues, FloatViews) {
     o.Angle = 7;
     o.SetFloatAngle(v);
     EXPECT_EQ(o.Angle, 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Counts its frees.
+struct TCounted : TOrviComponent {
+  explicit TCounted(int& frees) : m_frees(frees) {}
+  ~TCounted() override { ++m_frees; }
+  int& m_frees;
+};
+
+TEST(SceneBaseRegistry, RootsFreeTheirObjectsAndShareNothing) {
+  int frees = 0;
+  {
+    TOrviBaseList global;
+    TOrviBaseList* cinema = NewObject<TOrviBaseList>(global);
+    EXPECT_EQ(cinema->GetName(), "object0");
+    NewObject<TCounted>(global, frees);
+    NewObject<TCounted>(*cinema, frees);
+    NewObject<TCounted>(*cinema, frees)->Release();
+    // Each root numbers and finds its own objects.
+    EXPECT_EQ(global.GetObjectCount(), 2);
+    EXPECT_EQ(cinema->GetObjectCount(), 2);
+    EXPECT_EQ(cinema->GetObject(0)->GetName(), "object0");
+    EXPECT_EQ(global.GetObject(1)->GetName(), "object1");
+    EXPECT_EQ(cinema->GetDeleteCount(), 1);
+    EXPECT_EQ(global.GetDeleteCount(), 0);
+  }
+  EXPECT_EQ(frees, 3);  // the cinema's two with it, the global one
+}
+
+// The indexed lookups against a plain scan of the registry, over random renames, loads (which
+// may duplicate names), releases, queueing and frees.
+TEST(SceneBaseRegistry, IndexedLookupsAgreeWithAScan) {
+  TOrviBaseList scene;
+  std::mt19937 rng(29);
+  const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const std::string names[] = {"a", "b", "c", "object0", "object1", "object3"};
+  for (int step = 0; step < 3000; ++step) {
+    const int count = scene.GetObjectCount();
+    TOrviObject* o = count > 0 ? scene.GetObject(pick(count)) : nullptr;
+    switch (o == nullptr ? 0 : pick(6)) {
+      case 0:
+        NewObject<TPlain>(scene);
+        break;
+      case 1:
+        o->SetName(names[pick(6)]);
+        break;
+      case 2: {
+        TMemoryStream in = StreamOf(Record(names[pick(6)], 0, 0, true, "", true));
+        o->LoadFromStream(in, 144);
+        break;
+      }
+      case 3:
+        o->Release();
+        break;
+      case 4:
+        scene.QueueDelete(o);
+        break;
+      case 5:
+        o->DetachAndFree();
+        break;
+    }
+    for (const std::string& name : names) {
+      SCOPED_TRACE(step);
+      SCOPED_TRACE(name);
+      int first = -1;
+      TOrviObject* found = nullptr;
+      for (int i = 0; i < scene.GetObjectCount(); ++i) {
+        TOrviObject* x = scene.GetObject(i);
+        if (x->GetName() != name) continue;
+        if (first < 0) first = i;
+        if (found == nullptr && !scene.IsQueuedForDelete(x)) found = x;
+      }
+      ASSERT_EQ(scene.IndexOfName(name), first);
+      ASSERT_EQ(scene.FindObject(name), found);
+    }
+    std::string unique;
+    for (int n = 0;; ++n) {
+      unique = "object" + std::to_string(n);
+      bool used = false;
+      for (int i = 0; i < scene.GetObjectCount(); ++i)
+        used |= scene.GetObject(i)->GetName() == unique;
+      if (!used) break;
+    }
+    ASSERT_EQ(scene.MakeUniqueName("object"), unique);
   }
 }
 
