@@ -1,0 +1,121 @@
+#include "scene/qitems/baselist.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace orvi {
+
+TOrviBaseList::TOrviBaseList() {
+  m_events.FindObject = [this](const std::string& name) { return FindObject(name); };
+}
+
+TOrviBaseList::~TOrviBaseList() {
+  // Each object unregisters itself as it is freed.
+  while (!m_objects.empty()) delete m_objects.front();
+}
+
+TOrviObject* TOrviBaseList::GetObject(std::int32_t index) const {
+  if (index < 0 || index >= GetObjectCount()) return nullptr;
+  return m_objects[static_cast<std::size_t>(index)];
+}
+
+std::int32_t TOrviBaseList::GetObjectCount() const {
+  return static_cast<std::int32_t>(m_objects.size());
+}
+
+std::int32_t TOrviBaseList::RegisterObject(TOrviObject* object) {
+  assert(object != nullptr);
+  // An object is in the registry at most once: a second registration keeps the first.
+  if (IsRegistered(object)) return IndexOfObject(object);
+  const std::uint64_t serial = m_nextSerial++;
+  m_entries.emplace(object, TEntry{serial});
+  m_objects.push_back(object);
+  IndexName(object, serial);
+  return GetObjectCount() - 1;
+}
+
+void TOrviBaseList::UnregisterObject(TOrviObject* object) {
+  const auto entry = m_entries.find(object);
+  if (entry == m_entries.end()) return;
+  UnindexName(object->GetName(), entry->second.Serial);
+  m_entries.erase(entry);
+  m_objects.erase(std::find(m_objects.begin(), m_objects.end(), object));
+}
+
+bool TOrviBaseList::IsQueuedForDelete(const TOrviObject* object) const {
+  return std::find(m_deletes.begin(), m_deletes.end(), object) != m_deletes.end();
+}
+
+void TOrviBaseList::QueueDelete(TOrviObject* object) {
+  if (!IsQueuedForDelete(object)) m_deletes.push_back(object);
+}
+
+void TOrviBaseList::RemoveFromDeleteList(const TOrviObject* object) {
+  const auto it = std::find(m_deletes.begin(), m_deletes.end(), object);
+  if (it != m_deletes.end()) m_deletes.erase(it);
+}
+
+TOrviObject* TOrviBaseList::GetDelete(std::int32_t index) const {
+  if (index < 0 || index >= GetDeleteCount()) return nullptr;
+  return m_deletes[static_cast<std::size_t>(index)];
+}
+
+bool TOrviBaseList::IsRegistered(const TOrviObject* object) const {
+  return m_entries.find(object) != m_entries.end();
+}
+
+int TOrviBaseList::IndexOfObject(const TEventSender* object) const {
+  for (std::size_t i = 0; i < m_objects.size(); ++i) {
+    if (static_cast<const TEventSender*>(m_objects[i]) == object) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+TOrviObject* TOrviBaseList::FirstOfName(const std::string& name) const {
+  if (name.empty()) return nullptr;
+  const auto bearers = m_names.find(name);
+  return bearers == m_names.end() ? nullptr : bearers->second.begin()->second;
+}
+
+std::int32_t TOrviBaseList::IndexOfName(const std::string& name) const {
+  const TOrviObject* first = FirstOfName(name);
+  return first != nullptr ? IndexOfObject(first) : -1;
+}
+
+std::string TOrviBaseList::MakeUniqueName(const std::string& prefix) const {
+  for (std::uint32_t counter = 0;; ++counter) {
+    std::string name = prefix + std::to_string(counter);
+    if (FirstOfName(name) == nullptr) return name;
+  }
+}
+
+TEventSender* TOrviBaseList::FindObject(const std::string& name) const {
+  if (name.empty()) return nullptr;
+  const auto bearers = m_names.find(name);
+  if (bearers == m_names.end()) return nullptr;
+  for (const auto& [serial, object] : bearers->second) {
+    if (!IsQueuedForDelete(object)) return object;
+  }
+  return nullptr;
+}
+
+void TOrviBaseList::NameChanged(TOrviObject* object, const std::string& oldName) {
+  const auto entry = m_entries.find(object);
+  if (entry == m_entries.end()) return;
+  UnindexName(oldName, entry->second.Serial);
+  IndexName(object, entry->second.Serial);
+}
+
+void TOrviBaseList::IndexName(TOrviObject* object, std::uint64_t serial) {
+  if (!object->GetName().empty()) m_names[object->GetName()].emplace(serial, object);
+}
+
+void TOrviBaseList::UnindexName(const std::string& name, std::uint64_t serial) {
+  if (name.empty()) return;
+  const auto bearers = m_names.find(name);
+  if (bearers == m_names.end()) return;
+  bearers->second.erase(serial);
+  if (bearers->second.empty()) m_names.erase(bearers);
+}
+
+}  // namespace orvi

@@ -1,0 +1,194 @@
+#include "scene/qitems/orviobject.h"
+
+#include <numbers>
+
+#include "core/records.h"
+#include "scene/qitems/baselist.h"
+#include "scene/scenelink.h"
+#include "script/params/valuetext.h"
+
+namespace orvi {
+
+namespace {
+
+constexpr long double kTurn = 2 * std::numbers::pi_v<long double>;
+
+}  // namespace
+
+TOrviObject::~TOrviObject() {
+  if (m_scene != nullptr) {
+    m_scene->RemoveFromDeleteList(this);
+    m_scene->UnregisterObject(this);
+  }
+}
+
+std::string TOrviObject::SenderName() const {
+  const bool inGlobal = m_scene != nullptr && static_cast<TSceneLink*>(m_scene) == Bases &&
+                        m_scene->IsRegistered(this);
+  return inGlobal ? m_name : std::string();
+}
+
+void TOrviObject::StoreName(const std::string& name) {
+  if (name == m_name) return;
+  std::string old = std::move(m_name);
+  m_name = name;
+  if (m_scene != nullptr) m_scene->NameChanged(this, old);
+}
+
+void TOrviObject::SetName(const std::string& name) {
+  if (name == m_name) return;
+  if (m_scene != nullptr) {
+    TOrviObject* holder = m_scene->FirstOfName(name);
+    if (holder != nullptr && holder != this) holder->Release();
+  }
+  StoreName(name);
+}
+
+void TOrviObject::Release() {
+  if (m_scene != nullptr) m_scene->QueueDelete(this);
+  StoreName(std::string());
+}
+
+void TOrviObject::SetPriority(std::int32_t value) {
+  if (value == m_priority) return;
+  m_priority = value;
+  m_order = 0;
+  // FIXME: the parent re-sorts its children once controls keep child lists.
+  Invalidate();
+}
+
+void TOrviObject::SetOrder(std::int32_t value) {
+  if (value == m_order) return;
+  m_order = value;
+  // FIXME: the parent re-sorts its children once controls keep child lists.
+  Invalidate();
+}
+
+bool TOrviObject::IsQueuedForDelete() const {
+  return m_scene != nullptr && m_scene->IsQueuedForDelete(this);
+}
+
+void TOrviObject::DetachAndFree() {
+  // FIXME: the parent's RemoveChild runs here once controls keep child lists; until then no
+  // object has a parent to leave.
+  delete this;
+}
+
+TRect TOrviObject::GetRect() const {
+  const std::int32_t left = GetLeft();
+  const std::int32_t top = GetTop();
+  return Rect(left, top, AddWrap(left, GetWidth()), AddWrap(top, GetHeight()));
+}
+
+TRect TOrviObject::GetScreenRect() const {
+  const std::int32_t left = GetScreenLeft();
+  const std::int32_t top = GetScreenTop();
+  return Rect(left, top, AddWrap(left, GetWidth()), AddWrap(top, GetHeight()));
+}
+
+TRect TOrviObject::GetClipRect() const {
+  const std::int32_t width = GetClipWidth();
+  const std::int32_t height = GetClipHeight();
+  if (width < 1 || height < 1) return TRect();
+  const std::int32_t left = AddWrap(GetScreenLeft(), GetClipLeft());
+  const std::int32_t top = AddWrap(GetScreenTop(), GetClipTop());
+  return Rect(left, top, AddWrap(left, width), AddWrap(top, height));
+}
+
+bool TOrviObject::IntersectRects(TRect& a, const TRect& b) {
+  if (RectIsEmpty(a) || RectIsEmpty(b) || !RectsIntersect(a, b)) return false;
+  a = orvi::IntersectRects(a, b);
+  return true;
+}
+
+TCustomDIBX* TOrviObject::GetTargetSurface() const {
+  const TOrviObject* parent = GetParent();
+  return parent != nullptr ? parent->GetTargetSurface() : nullptr;
+}
+
+TOrviObject* TOrviObject::GetOwnerLayer() const {
+  const TOrviObject* parent = GetParent();
+  return parent != nullptr ? parent->GetOwnerLayer() : nullptr;
+}
+
+long double TOrviObject::GetFloatZoomX() const {
+  return GetZoomX() / 256.0L;
+}
+long double TOrviObject::GetFloatZoomY() const {
+  return GetZoomY() / 256.0L;
+}
+
+// A script may write NaN, an infinity or a huge value: the conversion answers 0 for them rather
+// than the undefined result of a plain cast.
+void TOrviObject::SetFloatZoomX(long double value) {
+  SetZoomX(FloatToInt(value * 256));
+}
+void TOrviObject::SetFloatZoomY(long double value) {
+  SetZoomY(FloatToInt(value * 256));
+}
+
+long double TOrviObject::GetFloatAngle() const {
+  return GetAngle() * kTurn / 255;
+}
+void TOrviObject::SetFloatAngle(long double value) {
+  SetAngle(FloatToInt(value / kTurn * 255));
+}
+
+void TOrviObject::Create(TOrviBaseList* scene) {
+  m_scene = scene;
+  if (scene == nullptr) return;
+  if (UseAutoName()) {
+    m_name = scene->MakeUniqueName("object");  // indexed when registered, just below
+  }
+  scene->RegisterObject(this);
+}
+
+void TOrviObject::SaveToStream(TStream& stream) const {
+  WriteStreamString(stream, m_name);
+  WriteStreamInt(stream, m_priority);
+  WriteStreamInt(stream, m_order);
+  WriteStreamString(stream, m_tag);
+}
+
+void TOrviObject::LoadFromStream(TStream& stream, std::int32_t version) {
+  StoreName(ReadStreamString(stream));
+  m_priority = ReadStreamInt(stream);
+  if (version >= 104) m_order = ReadStreamInt(stream);
+  if (version >= 120) m_tag = ReadStreamString(stream);
+}
+
+bool TOrviObject::IntersectsRect(TRect& rect) const {
+  rect = orvi::IntersectRects(rect, GetBoundsRect());
+  return !RectIsEmpty(rect);
+}
+
+void TOrviObject::AdjustDirtyRect(TRect& rect) const {
+  const TOrviObject* parent = GetParent();
+  if (parent != nullptr) parent->AdjustDirtyRect(rect);
+}
+
+bool TOrviObject::IsShown() const {
+  if (!GetVisible()) return false;
+  // FIXME: the owner layer is compared with the scene's active layer once the scene has layers;
+  // until then no object has an owner layer, so none is shown.
+  const TOrviObject* layer = GetOwnerLayer();
+  if (layer == nullptr) return false;
+  for (const TOrviObject* p = GetParent(); p != nullptr; p = p->GetParent()) {
+    if (!p->GetVisible()) return false;
+  }
+  return true;
+}
+
+void TOrviObject::PositionChanged() {
+  for (std::int32_t i = 0; i < GetChildCount(); ++i) {
+    TOrviObject* child = GetChild(i);
+    if (child != nullptr) child->PositionChanged();
+  }
+}
+
+TOrviComponent::~TOrviComponent() {
+  TOrviBaseList* scene = GetScene();
+  if (scene != nullptr) scene->GetEvents().RemoveObjectEvents(this);
+}
+
+}  // namespace orvi
