@@ -1,19 +1,11 @@
 #include "scene/qitems/orviobject.h"
 
-#include <numbers>
-
 #include "core/records.h"
 #include "scene/qitems/baselist.h"
+#include "scene/qitems/property_catalogue.h"
 #include "scene/scenelink.h"
-#include "script/params/valuetext.h"
 
 namespace orvi {
-
-namespace {
-
-constexpr long double kTurn = 2 * std::numbers::pi_v<long double>;
-
-}  // namespace
 
 TOrviObject::~TOrviObject() {
   if (m_scene != nullptr) {
@@ -111,27 +103,26 @@ TOrviObject* TOrviObject::GetOwnerLayer() const {
   return parent != nullptr ? parent->GetOwnerLayer() : nullptr;
 }
 
+// The views and their guarded writes (NaN, the infinities and huge values give 0) are the
+// catalogue's, so every reader of a float view agrees with the base.
 long double TOrviObject::GetFloatZoomX() const {
-  return GetZoomX() / 256.0L;
+  return ZoomToFloat(GetZoomX());
 }
 long double TOrviObject::GetFloatZoomY() const {
-  return GetZoomY() / 256.0L;
+  return ZoomToFloat(GetZoomY());
 }
-
-// A script may write NaN, an infinity or a huge value: the conversion answers 0 for them rather
-// than the undefined result of a plain cast.
 void TOrviObject::SetFloatZoomX(long double value) {
-  SetZoomX(FloatToInt(value * 256));
+  SetZoomX(FloatToZoom(value));
 }
 void TOrviObject::SetFloatZoomY(long double value) {
-  SetZoomY(FloatToInt(value * 256));
+  SetZoomY(FloatToZoom(value));
 }
 
 long double TOrviObject::GetFloatAngle() const {
-  return GetAngle() * kTurn / 255;
+  return AngleToFloat(GetAngle());
 }
 void TOrviObject::SetFloatAngle(long double value) {
-  SetAngle(FloatToInt(value / kTurn * 255));
+  SetAngle(FloatToAngle(value));
 }
 
 void TOrviObject::Create(TOrviBaseList* scene) {
