@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "scene/qitems/orviobject.h"
+#include "scene/qitems/property_access.h"
 #include "script/params/property_table.h"
 
 namespace orvi {
@@ -577,6 +579,72 @@ TEST(PropertyCatalogueFloatViews, WriteAndRead) {
   EXPECT_EQ(ZoomToFloat(256), 1.0L);
   EXPECT_EQ(AngleToFloat(255), 2 * kPi);
   EXPECT_EQ(FloatToAngle(AngleToFloat(127)), 127);
+}
+
+// The words of the table, read by id from a kind that overrides nothing: every getter's base
+// body against the transcription, and every write by id ignored. Its size and zoom are the base
+// ones (0, 256), so WIDTH reads 0 and ZOOMX / 256 reads 1.
+TEST(PropertyCatalogueAccess, KindOverridingNothingAnswersTheBaseValuesById) {
+  TOrviObject o;
+  for (const TCatalogueRow& row : kRows) {
+    SCOPED_TRACE(row.Name);
+    const auto id = static_cast<TPropertyId>(row.Id);
+    const TPropertyValue v = ReadProperty(o, id);
+    const std::string_view base = row.Base;
+    switch (TypeOfText(row.Type)) {
+      case PT_STR:
+        ASSERT_TRUE(std::holds_alternative<std::string>(v));
+        EXPECT_EQ(std::get<std::string>(v), "");
+        break;
+      case PT_INT:
+        ASSERT_TRUE(std::holds_alternative<std::int32_t>(v));
+        if (base == "WIDTH" || base == "HEIGHT")
+          EXPECT_EQ(std::get<std::int32_t>(v), 0);
+        else
+          EXPECT_EQ(std::get<std::int32_t>(v), NumberOfText(base));
+        break;
+      case PT_BOOL:
+        ASSERT_TRUE(std::holds_alternative<bool>(v));
+        EXPECT_EQ(std::get<bool>(v), base == "true");
+        break;
+      case PT_FLOAT:
+        ASSERT_TRUE(std::holds_alternative<long double>(v));
+        EXPECT_EQ(std::get<long double>(v), base.ends_with(" / 256") ? 1.0L : 0.0L);
+        break;
+    }
+  }
+  EXPECT_EQ(ReadProperty(o, PR_INDEX), TPropertyValue(std::int32_t{-1}));
+}
+
+// Every write by id leaves the value read by id as it was. The name, priority and tag are fields
+// of every object, so they take their writes.
+TEST(PropertyCatalogueAccess, KindOverridingNothingIgnoresEveryWriteById) {
+  TOrviObject o;
+  for (const TCatalogueRow& row : kRows) {
+    SCOPED_TRACE(row.Name);
+    const auto id = static_cast<TPropertyId>(row.Id);
+    if (id == PR_NAME || id == PR_PRIORITY || id == PR_TAG) continue;
+    const TPropertyValue before = ReadProperty(o, id);
+    TPropertyValue other;
+    switch (TypeOfText(row.Type)) {
+      case PT_STR:
+        other = std::string("zz");
+        break;
+      case PT_INT:
+        other = std::int32_t{12345};
+        break;
+      case PT_BOOL:
+        other = !std::get<bool>(before);
+        break;
+      case PT_FLOAT:
+        other = 2.5L;
+        break;
+    }
+    const std::string_view accessor = row.Accessor;
+    const bool writable = !accessor.ends_with("read-only") && accessor != "none" && id != PR_PARENT;
+    EXPECT_EQ(WriteProperty(o, id, other), writable);
+    EXPECT_EQ(ReadProperty(o, id), before);
+  }
 }
 
 }  // namespace
