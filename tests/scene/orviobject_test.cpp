@@ -3,6 +3,7 @@
 // address, the base record, the base values of the catalogue, the float views and rectangles.
 
 #include "scene/qitems/orviobject.h"
+#include "test_kinds.h"
 
 #include <gtest/gtest.h>
 
@@ -711,14 +712,7 @@ TEST(SceneBaseRects, IntersectRectsCutsInPlace) {
   EXPECT_TRUE(RectIsEmpty(r));
 }
 
-// A kind that keeps only the integer ANGLE and ZOOMX, so the base float views do the work.
-struct TTurning : TOrviComponent {
-  std::int32_t GetAngle() const override { return Angle; }
-  void SetAngle(std::int32_t v) override { Angle = v; }
-  std::int32_t GetZoomX() const override { return ZoomX; }
-  void SetZoomX(std::int32_t v) override { ZoomX = v; }
-  std::int32_t Angle = 0, ZoomX = 256;
-};
+using test::TTurning;
 
 TEST(SceneBaseValues, FloatViews) {
   TTurning o;

@@ -13,18 +13,12 @@
 
 #include "scene/qitems/baselist.h"
 #include "scene/qitems/orviobject.h"
+#include "test_kinds.h"
 
 namespace orvi {
 namespace {
 
-// Keeps only the integer angle and horizontal zoom, so the float views are the base pair's.
-struct TTurning : TOrviComponent {
-  std::int32_t GetAngle() const override { return Angle; }
-  void SetAngle(std::int32_t v) override { Angle = v; }
-  std::int32_t GetZoomX() const override { return ZoomX; }
-  void SetZoomX(std::int32_t v) override { ZoomX = v; }
-  std::int32_t Angle = 0, ZoomX = 256;
-};
+using test::TTurning;
 
 TEST(SceneBaseAccess, FloatViewsById) {
   TTurning o;
