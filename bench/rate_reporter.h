@@ -54,4 +54,13 @@ class TRateReporter : public benchmark::ConsoleReporter {
   std::vector<std::string> m_order;
 };
 
+// The main of a benchmark program with its own reporter: 2 for arguments it does not know.
+inline int RunBenchmarks(int argc, char** argv, benchmark::BenchmarkReporter& reporter) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
+
 }  // namespace orvi::bench

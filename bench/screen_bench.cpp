@@ -222,12 +222,8 @@ int Main(int argc, char** argv, const std::function<void()>& registerAll,
   registerAll();
   int count = static_cast<int>(rest.size());
   rest.push_back(nullptr);
-  benchmark::Initialize(&count, rest.data());
-  if (benchmark::ReportUnrecognizedArguments(count, rest.data())) return 2;
   TRatioReporter reporter(table);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(count, rest.data(), reporter);
 }
 
 }  // namespace orvi::bench

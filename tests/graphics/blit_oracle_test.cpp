@@ -23,6 +23,7 @@ namespace {
 using orvi::TDIBX;
 using orvi::TRect;
 using orvi::TRowCode;
+using orvi::test::RandomCoverage;
 using orvi::test::TMMXScope;
 using orvi::test::TRowCodeScope;
 
@@ -117,20 +118,9 @@ std::uint32_t Expected(const TArgs& a, std::uint32_t s, std::uint32_t d, std::ui
   return d;
 }
 
-// Bytes 0 and 255 often, as opaque and black pixels and full or empty coverage have them.
-std::uint32_t RandomByte(std::mt19937& rng) {
-  switch (rng() % 4) {
-    case 0:
-      return 0;
-    case 1:
-      return 255;
-    default:
-      return rng() & 0xFF;
-  }
-}
 std::uint32_t RandomPixel(std::mt19937& rng) {
   std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= RandomByte(rng) << (8 * i);
+  for (int i = 0; i < 4; ++i) v |= std::uint32_t{RandomCoverage(rng)} << (8 * i);
   return v;
 }
 
@@ -155,7 +145,7 @@ TEST_P(BlitOracle, ThirtyTwoBitBlendsFollowThePerByteFormulas) {
             src.SetPixel(x, y, s);
             // A quarter of the destination pixels equal their source pixel, whose skips count.
             dst.SetPixel(x, y, rng() % 4 == 0 ? s : RandomPixel(rng));
-            mask.SetPixel(x, y, RandomByte(rng));
+            mask.SetPixel(x, y, std::uint32_t{RandomCoverage(rng)});
           }
         }
         TArgs a{op,

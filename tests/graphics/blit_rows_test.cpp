@@ -24,6 +24,7 @@ using orvi::TCustomDIBX;
 using orvi::TDIBX;
 using orvi::TRect;
 using orvi::TRowCode;
+using orvi::test::RandomCoverage;
 using orvi::test::TMMXScope;
 using orvi::test::TRowCodeScope;
 
@@ -35,18 +36,6 @@ std::uint32_t RandomPixel(std::mt19937& rng, int bitCount) {
   // Few distinct values, so that equal source and destination pixels (the d == s skip) occur.
   const std::uint32_t narrowed = (rng() % 4 == 0) ? (v & 0x03030303) : v;
   return bitCount == 32 ? narrowed : (narrowed & 0xFFFF);
-}
-
-// Coverage bytes: 0 and 255 often, as glyph and sprite masks have them, else any value.
-std::uint8_t RandomCoverage(std::mt19937& rng) {
-  switch (rng() % 4) {
-    case 0:
-      return 0;
-    case 1:
-      return 255;
-    default:
-      return static_cast<std::uint8_t>(rng());
-  }
 }
 
 void Randomised(TDIBX& s, std::mt19937& rng, int w, int h, int bitCount) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,19 @@
 #include "row_code_scope.h"
 
 namespace orvi::test {
+
+// Coverage and channel bytes: 0 and 255 often, as glyph and sprite masks and opaque and black
+// pixels have them, else any value.
+inline std::uint8_t RandomCoverage(std::mt19937& rng) {
+  switch (rng() % 4) {
+    case 0:
+      return 0;
+    case 1:
+      return 255;
+    default:
+      return static_cast<std::uint8_t>(rng());
+  }
+}
 
 struct TMMXScope {
   bool saved = MMXAvailable;
