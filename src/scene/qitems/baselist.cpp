@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "scene/qitems/orvicontrol.h"
+
 namespace orvi {
 
 TOrviBaseList::TOrviBaseList() {
@@ -116,6 +118,29 @@ void TOrviBaseList::UnindexName(const std::string& name, std::uint64_t serial) {
   if (bearers == m_names.end()) return;
   bearers->second.erase(serial);
   if (bearers->second.empty()) m_names.erase(bearers);
+}
+
+TOrviObject* TOrviBaseList::CreateByType(std::int32_t) {
+  return nullptr;
+}
+
+TOrviControl* TOrviBaseList::GetFocusControl() const {
+  return m_focus.Get();
+}
+
+void TOrviBaseList::SetFocusControl(TOrviControl* control) {
+  TOrviControl* old = m_focus.Get();
+  if (old == control) return;
+  if (old != nullptr && IsRegistered(old) && !old->GetName().empty() &&
+      !old->GetOnFocusOut().empty() && !old->GetEventsOff()) {
+    m_events.Post(old, old->GetOnFocusOut(), nullptr, 149);
+  }
+  m_focus = control;
+  if (control != nullptr && !control->GetOnFocusIn().empty() && !control->GetEventsOff()) {
+    m_events.Post(control, control->GetOnFocusIn(), nullptr, 148);
+  }
+  m_focusDirty = false;
+  if (control != nullptr) control->FocusWindow();
 }
 
 }  // namespace orvi

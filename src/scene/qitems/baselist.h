@@ -11,10 +11,14 @@
 #include <vector>
 
 #include "scene/eventqueue.h"
+#include "scene/qitems/objectref.h"
 #include "scene/qitems/orviobject.h"
 #include "scene/scenelink.h"
 
 namespace orvi {
+
+class TOrviBase;
+class TOrviControl;
 
 class TOrviBaseList : public TOrviComponent, public TSceneLink {
  public:
@@ -57,6 +61,31 @@ class TOrviBaseList : public TOrviComponent, public TSceneLink {
 
   TTimerList& GetEvents() override { return m_events; }
 
+  // A new object of the kind with that type id, built into this scene (named and registered);
+  // null for an id that builds nothing. The caller sets its parent and properties.
+  // FIXME: the object factory answers here once the kinds are built; until then nothing is.
+  virtual TOrviObject* CreateByType(std::int32_t typeId);
+
+  // The layer that is shown and given the mouse, or null.
+  // FIXME: the root creates and owns its two layers; until then they are attached from outside.
+  TOrviBase* GetActiveLayer() const { return m_activeLayer; }
+  void AttachActiveLayer(TOrviBase* layer) { m_activeLayer = layer; }
+
+  // The control that receives key events; none once it is freed.
+  TOrviControl* GetFocusControl() const;
+  // Nothing when it is already the focus. Else the old focus posts ONFOCUSOUT (149) when it is
+  // still registered, named and has its events on; the new one posts ONFOCUSIN (148) likewise;
+  // focus dirty := false; the new focus gets FocusWindow.
+  void SetFocusControl(TOrviControl* control);
+  // The next input pass re-chooses the focus.
+  bool GetFocusDirty() const { return m_focusDirty; }
+  void SetFocusDirty(bool value) { m_focusDirty = value; }
+
+  // The key codes collected since the last input pass, in arrival order.
+  std::vector<std::int32_t>& KeysDown() { return m_keysDown; }
+  std::vector<std::int32_t>& KeysUp() { return m_keysUp; }
+  std::vector<std::int32_t>& KeysRepeating() { return m_keysRepeating; }
+
   // Keeps the name index in step with an object's name; called by the object only.
   void NameChanged(TOrviObject* object, const std::string& oldName);
 
@@ -65,6 +94,10 @@ class TOrviBaseList : public TOrviComponent, public TSceneLink {
     std::uint64_t Serial;  // registration order: later registrations have higher serials
   };
   TTimerList m_events;
+  TOrviBase* m_activeLayer = nullptr;
+  TObjectRef<TOrviControl> m_focus;
+  bool m_focusDirty = false;
+  std::vector<std::int32_t> m_keysDown, m_keysUp, m_keysRepeating;
   std::vector<TOrviObject*> m_objects;
   std::vector<TOrviObject*> m_deletes;
   std::uint64_t m_nextSerial = 0;

@@ -2,6 +2,7 @@
 
 #include "core/records.h"
 #include "scene/qitems/baselist.h"
+#include "scene/qitems/orvicontrol.h"
 #include "scene/qitems/property_catalogue.h"
 #include "scene/scenelink.h"
 
@@ -45,14 +46,14 @@ void TOrviObject::SetPriority(std::int32_t value) {
   if (value == m_priority) return;
   m_priority = value;
   m_order = 0;
-  // FIXME: the parent re-sorts its children once controls keep child lists.
+  ResortParent();
   Invalidate();
 }
 
 void TOrviObject::SetOrder(std::int32_t value) {
   if (value == m_order) return;
   m_order = value;
-  // FIXME: the parent re-sorts its children once controls keep child lists.
+  ResortParent();
   Invalidate();
 }
 
@@ -61,9 +62,25 @@ bool TOrviObject::IsQueuedForDelete() const {
 }
 
 void TOrviObject::DetachAndFree() {
-  // FIXME: the parent's RemoveChild runs here once controls keep child lists; until then no
-  // object has a parent to leave.
+  // Only controls have parents, and only controls are children.
+  TOrviObject* parent = GetParent();
+  if (parent != nullptr)
+    static_cast<TOrviControl*>(parent)->RemoveChild(static_cast<TOrviControl*>(this));
   delete this;
+}
+
+void TOrviObject::ResortParent() {
+  TOrviObject* parent = GetParent();
+  if (parent != nullptr) static_cast<TOrviControl*>(parent)->SortChildren();
+}
+
+void TOrviObject::PostEvent(const std::string& handler, std::uint8_t eventId,
+                            const TArrayString* arguments) {
+  if (m_scene != nullptr) m_scene->GetEvents().Post(this, handler, arguments, eventId);
+}
+
+bool TOrviObject::HasQueuedEvent(std::uint8_t eventId) const {
+  return m_scene != nullptr && m_scene->GetEvents().FindEvent(this, eventId) >= 0;
 }
 
 TRect TOrviObject::GetRect() const {

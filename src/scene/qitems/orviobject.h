@@ -509,8 +509,17 @@ class TOrviObject : public TEventSender {
  protected:
   // The name stored without the clash rule, kept in the scene's name index.
   void StoreName(const std::string& name);
+  // The same for another object (the control's clash rule renames the holder directly).
+  static void StoreNameOf(TOrviObject& object, const std::string& name) { object.StoreName(name); }
+  // Posts `handler` for this object with the event id and arguments (none: an empty list).
+  void PostEvent(const std::string& handler, std::uint8_t eventId,
+                 const TArrayString* arguments = nullptr);
+  // Whether an event of this object with that id is in the scene's queue.
+  bool HasQueuedEvent(std::uint8_t eventId) const;
 
  private:
+  void ResortParent();
+
   TOrviBaseList* m_scene = nullptr;
   std::string m_name;
   std::string m_tag;

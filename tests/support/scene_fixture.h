@@ -1,0 +1,114 @@
+#pragma once
+
+// A scene the control tests build trees in: a layer that paints into a memory surface and records
+// what it is asked to repaint, a scene whose factory makes the test kinds below, and those kinds.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/rects.h"
+#include "graphics/dibx_memory.h"
+#include "scene/qitems/baselist.h"
+#include "scene/qitems/orvibase.h"
+#include "scene/qitems/orvicontrol.h"
+
+namespace orvi::test {
+
+// Type ids of the test kinds, as their records give them.
+constexpr std::int32_t kTestControlType = 3;
+constexpr std::int32_t kTestPictureType = 8;
+
+// A layer of the given size whose target surface is a 32-bit memory surface of the same size.
+class TTestLayer : public TOrviBase {
+ public:
+  TTestLayer() = default;
+  // Sizes the layer and its surface.
+  void Resize(std::int32_t width, std::int32_t height);
+  TCustomDIBX* GetTargetSurface() const override { return const_cast<TDIBX*>(&Surface); }
+  TCustomDIBX* GetSurface() const override { return const_cast<TDIBX*>(&Surface); }
+  void AddDirtyRect(const TRect& rect) override { Dirty.push_back(rect); }
+  // Layers are not saved with the scene's objects.
+  bool UseAutoName() const override { return false; }
+
+  TDIBX Surface;
+  std::vector<TRect> Dirty;
+};
+
+// A plain control kind: type id 3, paused and events-off on demand, and a log of what it drew
+// (its name, in drawing order, appended to the scene's draw log).
+class TTestControl : public TOrviControl {
+ public:
+  std::int32_t GetCompoType() const override { return TypeId; }
+  bool GetPaused() const override { return Paused; }
+  void SetPaused(bool value) override { Paused = value; }
+  bool GetEventsOff() const override { return EventsOff; }
+  bool GetAutoScrap() const override { return AutoScrap; }
+  void SetAutoScrap(bool value) override { AutoScrap = value; }
+  std::string GetOnPlayEnd() const override { return OnPlayEnd; }
+  void SetOnPlayEnd(const std::string& value) override { OnPlayEnd = value; }
+  void Draw() override;
+  void FocusWindow() override { ++FocusWindows; }
+  void EnterCabinet() override { ++Entered; }
+  void LeaveCabinet() override { ++Left; }
+
+  std::int32_t TypeId = kTestControlType;
+  bool Paused = false, EventsOff = false, AutoScrap = false;
+  std::string OnPlayEnd;
+  int FocusWindows = 0, Entered = 0, Left = 0;
+  // Where Draw found the target's clip rectangle.
+  std::vector<TRect> DrawClips;
+};
+
+// A control with a picture surface of its own, a zoom and mirroring: what the fitted case and the
+// mirrored offsets of the drawn position need. Type id 8.
+class TTestPicture : public TTestControl {
+ public:
+  TTestPicture() { TypeId = kTestPictureType; }
+  TCustomDIBX* GetSurface() const override { return Picture.get(); }
+  std::int32_t GetZoomX() const override { return ZoomX; }
+  void SetZoomX(std::int32_t value) override { ZoomX = value; }
+  std::int32_t GetZoomY() const override { return ZoomY; }
+  void SetZoomY(std::int32_t value) override { ZoomY = value; }
+  bool GetFlipH() const override { return FlipH; }
+  void SetFlipH(bool value) override { FlipH = value; }
+  bool GetFlipV() const override { return FlipV; }
+  void SetFlipV(bool value) override { FlipV = value; }
+  std::int32_t GetScrollX() const override { return ScrollX; }
+  void SetScrollX(std::int32_t value) override { ScrollX = value; }
+  std::int32_t GetScrollY() const override { return ScrollY; }
+  void SetScrollY(std::int32_t value) override { ScrollY = value; }
+  // Gives the control a surface of that size (0 x 0 removes it).
+  void SetPictureSize(std::int32_t width, std::int32_t height);
+
+  std::unique_ptr<TDIBX> Picture;
+  std::int32_t ZoomX = 256, ZoomY = 256, ScrollX = 0, ScrollY = 0;
+  bool FlipH = false, FlipV = false;
+};
+
+// A scene with one test layer attached as its active layer (and a second, back layer), whose
+// factory makes TTestControl for id 3 and TTestPicture for id 8 (the high bit ignored), nothing
+// for any other id.
+class TTestScene : public TOrviBaseList {
+ public:
+  TTestScene(std::int32_t width = 640, std::int32_t height = 480);
+  ~TTestScene() override;
+  TOrviObject* CreateByType(std::int32_t typeId) override;
+
+  // A control of the kind, registered, named as given (through SetName), on `parent` (the
+  // active layer when null).
+  template <class T = TTestControl>
+  T* Add(const std::string& name, TOrviControl* parent = nullptr) {
+    T* control = NewObject<T>(*this);
+    control->SetName(name);
+    control->SetParent(parent != nullptr ? parent : static_cast<TOrviControl*>(Layer));
+    return control;
+  }
+
+  TTestLayer* Layer = nullptr;
+  TTestLayer* BackLayer = nullptr;
+  // Names of the test controls in the order they drew.
+  std::vector<std::string> DrawLog;
+};
+
+}  // namespace orvi::test
