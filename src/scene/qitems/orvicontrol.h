@@ -221,6 +221,15 @@ class TOrviControl : public TOrviComponent {
 
   // Whether a motion drives the control (its film writes motion x and y).
   bool Driven() const { return m_motion != nullptr; }
+  // When the value differs: Invalidate, store, Invalidate; whether it differed.
+  template <class T>
+  bool Repaint(T& field, T value) {
+    if (value == field) return false;
+    Invalidate();
+    field = value;
+    Invalidate();
+    return true;
+  }
 };
 
 }  // namespace orvi
