@@ -17,6 +17,7 @@
 
 #include "core/records.h"
 #include "scene/qitems/baselist.h"
+#include "scene/qitems/orvibase.h"
 #include "scene/qitems/objectref.h"
 #include "scene/scenelink.h"
 #include "support/test_bytes.h"
@@ -151,7 +152,7 @@ TEST(SceneBaseRegistry, DeleteListAndLookups) {
   EXPECT_EQ(scene.FindObject("object2"), nullptr);
   EXPECT_EQ(scene.FindObject("object1"), b);
   EXPECT_EQ(scene.IndexOfName("nobody"), -1);
-  EXPECT_EQ(scene.FindObject(""), nullptr);
+  EXPECT_EQ(scene.FindObject(""), scene.GetActiveLayer());  // the empty name is the layer's
 
   // Freeing takes the object out of the delete list and the registry.
   a->DetachAndFree();

@@ -2,10 +2,11 @@
 
 namespace orvi::test {
 
-void TTestLayer::Resize(std::int32_t width, std::int32_t height) {
-  SetWidth(width);
-  SetHeight(height);
-  Surface.SetSize(width, height, 32);
+std::vector<TRect> DirtyRects(const TOrviBase& layer) {
+  std::vector<TRect> rects;
+  const TClipList& list = layer.GetDirtyList();
+  for (int i = 0; i < list.Count(); ++i) rects.push_back(list.GetRect(i));
+  return rects;
 }
 
 void TTestControl::Draw() {
@@ -26,22 +27,10 @@ void TTestPicture::SetPictureSize(std::int32_t width, std::int32_t height) {
 }
 
 TTestScene::TTestScene(std::int32_t width, std::int32_t height) {
-  // The layers belong to the scene's tree but not to its registry.
-  Layer = new TTestLayer();
-  BackLayer = new TTestLayer();
-  Layer->Create(this);
-  BackLayer->Create(this);
-  UnregisterObject(Layer);
-  UnregisterObject(BackLayer);
-  Layer->Resize(width, height);
-  BackLayer->Resize(width, height);
-  AttachActiveLayer(Layer);
-}
-
-TTestScene::~TTestScene() {
-  AttachActiveLayer(nullptr);
-  delete Layer;
-  delete BackLayer;
+  SetWidth(width);
+  SetHeight(height);
+  Layer = GetLayer(0);
+  BackLayer = GetLayer(1);
 }
 
 TOrviObject* TTestScene::CreateByType(std::int32_t typeId) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// A scene the control tests build trees in: a layer that paints into a memory surface and records
-// what it is asked to repaint, a scene whose factory makes the test kinds below, and those kinds.
+// A scene the control tests build trees in: the scene's own two layers at a given size, a factory
+// that makes the test kinds below, and those kinds.
 
 #include <cstdint>
 #include <memory>
@@ -19,21 +19,8 @@ namespace orvi::test {
 constexpr std::int32_t kTestControlType = 3;
 constexpr std::int32_t kTestPictureType = 8;
 
-// A layer of the given size whose target surface is a 32-bit memory surface of the same size.
-class TTestLayer : public TOrviBase {
- public:
-  TTestLayer() = default;
-  // Sizes the layer and its surface.
-  void Resize(std::int32_t width, std::int32_t height);
-  TCustomDIBX* GetTargetSurface() const override { return const_cast<TDIBX*>(&Surface); }
-  TCustomDIBX* GetSurface() const override { return const_cast<TDIBX*>(&Surface); }
-  void AddDirtyRect(const TRect& rect) override { Dirty.push_back(rect); }
-  // Layers are not saved with the scene's objects.
-  bool UseAutoName() const override { return false; }
-
-  TDIBX Surface;
-  std::vector<TRect> Dirty;
-};
+// The rectangles of a layer's dirty list, in order.
+std::vector<TRect> DirtyRects(const TOrviBase& layer);
 
 // A plain control kind: type id 3, paused and events-off on demand, and a log of what it drew
 // (its name, in drawing order, appended to the scene's draw log).
@@ -45,6 +32,8 @@ class TTestControl : public TOrviControl {
   bool GetEventsOff() const override { return EventsOff; }
   bool GetAutoScrap() const override { return AutoScrap; }
   void SetAutoScrap(bool value) override { AutoScrap = value; }
+  bool GetRClickScrap() const override { return RClickScrap; }
+  void SetRClickScrap(bool value) override { RClickScrap = value; }
   std::string GetOnPlayEnd() const override { return OnPlayEnd; }
   void SetOnPlayEnd(const std::string& value) override { OnPlayEnd = value; }
   void Draw() override;
@@ -53,7 +42,7 @@ class TTestControl : public TOrviControl {
   void LeaveCabinet() override { ++Left; }
 
   std::int32_t TypeId = kTestControlType;
-  bool Paused = false, EventsOff = false, AutoScrap = false;
+  bool Paused = false, EventsOff = false, AutoScrap = false, RClickScrap = false;
   std::string OnPlayEnd;
   int FocusWindows = 0, Entered = 0, Left = 0;
   // Where Draw found the target's clip rectangle.
@@ -86,13 +75,12 @@ class TTestPicture : public TTestControl {
   bool FlipH = false, FlipV = false;
 };
 
-// A scene with one test layer attached as its active layer (and a second, back layer), whose
-// factory makes TTestControl for id 3 and TTestPicture for id 8 (the high bit ignored), nothing
-// for any other id.
+// A scene of the given size whose factory makes TTestControl for id 3 and TTestPicture for id 8
+// (the high bit ignored), nothing for any other id. Layer is the active layer (layer 0),
+// BackLayer the other.
 class TTestScene : public TOrviBaseList {
  public:
   TTestScene(std::int32_t width = 640, std::int32_t height = 480);
-  ~TTestScene() override;
   TOrviObject* CreateByType(std::int32_t typeId) override;
 
   // A control of the kind, registered, named as given (through SetName), on `parent` (the
@@ -105,8 +93,8 @@ class TTestScene : public TOrviBaseList {
     return control;
   }
 
-  TTestLayer* Layer = nullptr;
-  TTestLayer* BackLayer = nullptr;
+  TOrviBase* Layer = nullptr;
+  TOrviBase* BackLayer = nullptr;
   // Names of the test controls in the order they drew.
   std::vector<std::string> DrawLog;
 };

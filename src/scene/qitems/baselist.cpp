@@ -3,17 +3,62 @@
 #include <algorithm>
 #include <cassert>
 
+#include "core/errors.h"
+#include "graphics/dibx.h"
+#include "scene/qitems/layer_surface.h"
+#include "scene/qitems/objecttypes.h"
+#include "scene/qitems/orvibase.h"
 #include "scene/qitems/orvicontrol.h"
 
 namespace orvi {
 
 TOrviBaseList::TOrviBaseList() {
+  m_backBuffer = MakeLayerSurface();
+  m_layers[0] = MakeLayer("\001BASE0");
+  m_layers[1] = MakeLayer("\001BASE1");
   m_events.FindObject = [this](const std::string& name) { return FindObject(name); };
 }
 
+std::unique_ptr<TOrviBase> TOrviBaseList::MakeLayer(const char* name) {
+  auto layer = std::make_unique<TOrviBase>();
+  layer->Create(this);
+  layer->SetName(name);
+  UnregisterObject(layer.get());
+  return layer;
+}
+
 TOrviBaseList::~TOrviBaseList() {
+  m_backBuffer.reset();
+  m_layers[0].reset();
+  m_layers[1].reset();
   // Each object unregisters itself as it is freed.
   while (!m_objects.empty()) delete m_objects.front();
+}
+
+TOrviBase* TOrviBaseList::GetLayer(std::int32_t index) const {
+  return m_layers[index & 1].get();
+}
+
+void TOrviBaseList::SetWidth(std::int32_t value) {
+  if (value == m_width) return;
+  m_width = value;
+  m_backBuffer->SetSize(m_width, m_height, DisplayDepth());
+  for (auto& layer : m_layers) layer->SetWidth(value);
+}
+
+void TOrviBaseList::SetHeight(std::int32_t value) {
+  if (value == m_height) return;
+  m_height = value;
+  m_backBuffer->SetSize(m_width, m_height, DisplayDepth());
+  for (auto& layer : m_layers) layer->SetHeight(value);
+}
+
+void TOrviBaseList::SetColor(std::int32_t color) {
+  for (auto& layer : m_layers) layer->SetColor(color);
+}
+
+TCustomDIBX* TOrviBaseList::GetSurface() const {
+  return m_backBuffer.get();
 }
 
 TOrviObject* TOrviBaseList::GetObject(std::int32_t index) const {
@@ -91,8 +136,9 @@ std::string TOrviBaseList::MakeUniqueName(const std::string& prefix) const {
   }
 }
 
-TEventSender* TOrviBaseList::FindObject(const std::string& name) const {
-  if (name.empty()) return nullptr;
+TOrviObject* TOrviBaseList::FindObject(const std::string& name) const {
+  if (name.empty() || name == "\001BASE0") return GetActiveLayer();
+  if (name == "\001" || name == "\001BASE1") return GetBackLayer();
   const auto bearers = m_names.find(name);
   if (bearers == m_names.end()) return nullptr;
   for (const auto& [serial, object] : bearers->second) {
@@ -120,8 +166,46 @@ void TOrviBaseList::UnindexName(const std::string& name, std::uint64_t serial) {
   if (bearers->second.empty()) m_names.erase(bearers);
 }
 
-TOrviObject* TOrviBaseList::CreateByType(std::int32_t) {
+TOrviControl* TOrviBaseList::FindControl(const std::string& name) const {
+  if (name.empty()) return GetActiveLayer();
+  if (name == "\001") return GetBackLayer();
+  if (name == "\001BASE0") return GetLayer(0);
+  if (name == "\001BASE1") return GetLayer(1);
+  const auto bearers = m_names.find(name);
+  if (bearers == m_names.end()) return nullptr;
+  for (const auto& [serial, object] : bearers->second) {
+    auto* control = dynamic_cast<TOrviControl*>(object);
+    if (control != nullptr && !IsQueuedForDelete(object)) return control;
+  }
   return nullptr;
+}
+
+void TOrviBaseList::ListObjectNames(std::vector<std::string>& list, std::int32_t typeFilter,
+                                    bool recursive, const TOrviObject* parent) const {
+  if (parent == nullptr) return;
+  for (const TOrviObject* object : m_objects) {
+    if (typeFilter != 0 && typeFilter != object->GetCompoType()) continue;
+    if (parent != this && object->GetParent() != parent) continue;
+    if (recursive) {
+      if (std::find(list.begin(), list.end(), object->GetName()) == list.end()) {
+        list.push_back(object->GetName());
+      }
+      ListObjectNames(list, typeFilter, recursive, object);
+    } else {
+      list.push_back(object->GetName());
+    }
+  }
+}
+
+TOrviObject* TOrviBaseList::CreateByType(std::int32_t typeId) {
+  const std::int32_t id = typeId & 0x7F;
+  if (!IsBuildableType(id)) return nullptr;
+  const TKindMaker& maker = KindMaker(id);
+  if (!maker) {
+    throw EOrviError(std::string("objects of the kind ") + ObjectTypeNames[id] +
+                     " cannot be made yet");
+  }
+  return maker(*this);
 }
 
 TOrviControl* TOrviBaseList::GetFocusControl() const {

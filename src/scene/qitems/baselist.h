@@ -1,30 +1,62 @@
 #pragma once
 
-// The scene root: the registry of all its objects, the deferred-delete list and the event queue.
-// The global scene is the one `Bases` refers to. A root keeps all its own state, so two roots
-// (a cinema's and the global one) share nothing. Main thread only.
+// The scene root: the two screen layers, the back buffer, the registry of all its objects, the
+// deferred-delete list, the event queue, the keyboard focus, the factory of object kinds and the
+// lookups by name. The global scene is the one `Bases` refers to. A root keeps all its own state,
+// so two roots (a cinema's and the global one) share nothing. Main thread only.
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "scene/eventqueue.h"
 #include "scene/qitems/objectref.h"
+#include "scene/qitems/orvilist.h"
 #include "scene/qitems/orviobject.h"
 #include "scene/scenelink.h"
 
 namespace orvi {
 
+class TCustomDIBX;
 class TOrviBase;
 class TOrviControl;
 
 class TOrviBaseList : public TOrviComponent, public TSceneLink {
  public:
+  // Creates the back buffer and the two layers "\001BASE0" and "\001BASE1" (named, then taken
+  // out of the registry again: layers are never in it); layer 0 is active.
   TOrviBaseList();
-  // Frees every object still registered (always the first until none is left).
+  // Frees the back buffer, layer 0, layer 1 (with their trees), then every object still
+  // registered (always the first until none is left).
   ~TOrviBaseList() override;
+
+  // Layer 0 or 1; the index is masked with 1, so no caller reads past the two.
+  TOrviBase* GetLayer(std::int32_t index) const;
+  std::int32_t GetActiveIndex() const { return m_activeIndex; }
+  void SetActiveIndex(std::int32_t index) { m_activeIndex = index & 1; }
+  // The layer that is shown and given the mouse, and the other one.
+  TOrviBase* GetActiveLayer() const { return GetLayer(m_activeIndex); }
+  TOrviBase* GetBackLayer() const { return GetLayer(m_activeIndex ^ 1); }
+  // The wipe kind of the running screen transition, 0 when none.
+  std::int32_t GetTransitionKind() const { return m_transitionKind; }
+
+  // The scene size; the back buffer and both layers follow it.
+  std::int32_t GetWidth() const override { return m_width; }
+  std::int32_t GetHeight() const override { return m_height; }
+  void SetWidth(std::int32_t value) override;
+  void SetHeight(std::int32_t value) override;
+  // Both layers take the colour; the scene keeps none.
+  void SetColor(std::int32_t color) override;
+  // The back buffer.
+  // FIXME: the global scene answers the screen manager's back buffer once there is one.
+  TCustomDIBX* GetSurface() const override;
+
+  // The controls that the layer's dispatch offers right clicks to.
+  TOrviList& GetControlList() { return m_controls; }
+  const TOrviList& GetControlList() const { return m_controls; }
 
   // The registry, in registration order.
   TOrviObject* GetObject(std::int32_t index) const override;  // null outside 0..count-1
@@ -54,22 +86,26 @@ class TOrviBaseList : public TOrviComponent, public TSceneLink {
   TOrviObject* FirstOfName(const std::string& name) const;
   // prefix + 0, 1, 2, ... ("%s%d"): the first that no registered object bears.
   std::string MakeUniqueName(const std::string& prefix) const;
-  // The first registered object of that name that is not queued for deletion.
-  // FIXME: the layer names (empty, "\001", "\001BASE0", "\001BASE1") find nothing until the
-  // layers exist.
-  TEventSender* FindObject(const std::string& name) const override;
+  // The empty name and "\001BASE0": the active layer; "\001" and "\001BASE1": the back layer;
+  // else the first registered object of that name that is not queued for deletion.
+  TOrviObject* FindObject(const std::string& name) const override;
+  // The empty name: the active layer; "\001": the back layer; "\001BASE0" and "\001BASE1":
+  // layer 0 and layer 1, whichever is active; else the first registered control of that name
+  // that is not queued for deletion.
+  TOrviControl* FindControl(const std::string& name) const;
+  // The names for the object listing built-in: walking the registry, an object of another kind
+  // than `typeFilter` (0: any) is skipped; one whose parent is `parent` (or any, when `parent` is
+  // this scene) is listed, in recursive mode once, and recursive mode descends into it. Nothing
+  // is listed for a null parent.
+  void ListObjectNames(std::vector<std::string>& list, std::int32_t typeFilter, bool recursive,
+                       const TOrviObject* parent) const;
 
   TTimerList& GetEvents() override { return m_events; }
 
-  // A new object of the kind with that type id, built into this scene (named and registered);
-  // null for an id that builds nothing. The caller sets its parent and properties.
-  // FIXME: the object factory answers here once the kinds are built; until then nothing is.
+  // A new object of the kind with that type id (masked with 0x7F), built into this scene (named
+  // and registered); null for ids 0, 1, 10 and 28..127. The caller sets its parent and
+  // properties. Raises EOrviError naming the kind when its maker is not installed.
   virtual TOrviObject* CreateByType(std::int32_t typeId);
-
-  // The layer that is shown and given the mouse, or null.
-  // FIXME: the root creates and owns its two layers; until then they are attached from outside.
-  TOrviBase* GetActiveLayer() const { return m_activeLayer; }
-  void AttachActiveLayer(TOrviBase* layer) { m_activeLayer = layer; }
 
   // The control that receives key events; none once it is freed.
   TOrviControl* GetFocusControl() const;
@@ -93,8 +129,13 @@ class TOrviBaseList : public TOrviComponent, public TSceneLink {
   struct TEntry {
     std::uint64_t Serial;  // registration order: later registrations have higher serials
   };
+  std::int32_t m_width = 0, m_height = 0;
+  std::unique_ptr<TCustomDIBX> m_backBuffer;
+  std::unique_ptr<TOrviBase> m_layers[2];
+  std::int32_t m_activeIndex = 0;
+  std::int32_t m_transitionKind = 0;
   TTimerList m_events;
-  TOrviBase* m_activeLayer = nullptr;
+  TOrviList m_controls;
   TObjectRef<TOrviControl> m_focus;
   bool m_focusDirty = false;
   std::vector<std::int32_t> m_keysDown, m_keysUp, m_keysRepeating;
@@ -106,6 +147,7 @@ class TOrviBaseList : public TOrviComponent, public TSceneLink {
   // the clash rule. Empty names are not indexed.
   std::unordered_map<std::string, std::map<std::uint64_t, TOrviObject*>> m_names;
 
+  std::unique_ptr<TOrviBase> MakeLayer(const char* name);
   void IndexName(TOrviObject* object, std::uint64_t serial);
   void UnindexName(const std::string& name, std::uint64_t serial);
 };

@@ -2,6 +2,7 @@
 
 #include "core/records.h"
 #include "scene/qitems/baselist.h"
+#include "scene/qitems/orvibase.h"
 #include "scene/qitems/orvicontrol.h"
 #include "scene/qitems/property_catalogue.h"
 #include "scene/scenelink.h"
@@ -177,10 +178,9 @@ void TOrviObject::AdjustDirtyRect(TRect& rect) const {
 
 bool TOrviObject::IsShown() const {
   if (!GetVisible()) return false;
-  // FIXME: the owner layer is compared with the scene's active layer once the scene has layers;
-  // until then no object has an owner layer, so none is shown.
   const TOrviObject* layer = GetOwnerLayer();
-  if (layer == nullptr) return false;
+  if (layer == nullptr || m_scene == nullptr) return false;
+  if (layer != static_cast<const TOrviObject*>(m_scene->GetActiveLayer())) return false;
   for (const TOrviObject* p = GetParent(); p != nullptr; p = p->GetParent()) {
     if (!p->GetVisible()) return false;
   }

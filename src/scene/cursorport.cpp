@@ -1,0 +1,7 @@
+#include "scene/cursorport.h"
+
+namespace orvi {
+
+TCursorPort* CursorPort = nullptr;
+
+}  // namespace orvi
