@@ -8,9 +8,6 @@ struct TGraphicsSettings {
   // Whether the screen is presented through the GPU back end ("/d3d"), which draws 32-bit
   // surfaces with their fourth byte as opacity. False on the system-memory host; tests set it.
   bool UseD3D = false;
-  // The display's colour depth, which the scene's surfaces are made at: the screen manager's,
-  // 32 while there is none. Tests set it.
-  int ScreenDepth = 32;
 };
 
 // The one instance, written by the host (and by tests) before any drawing starts.

@@ -6,6 +6,7 @@
 #include "graphics/dibx_memory.h"
 #include "graphics/graphics_settings.h"
 #include "scene/qitems/orvibase.h"
+#include "scene/scene_display.h"
 #include "support/scene_fixture.h"
 
 namespace orvi::test {
@@ -110,11 +111,18 @@ TEST_F(LayerPaintTest, WhichSurfaceEachLayerPaintsInto) {
   GraphicsSettings.UseD3D = false;
 }
 
+// A display of 16 bits, without a back buffer of its own.
+struct TDisplay16 : TSceneDisplay {
+  TCustomDIBX* GetBackBuffer() override { return nullptr; }
+  std::int32_t GetDepth() const override { return 16; }
+};
+
 TEST_F(LayerPaintTest, TheSurfacesFollowTheSceneSizeAtTheDisplayDepth) {
-  GraphicsSettings.ScreenDepth = 16;
+  TDisplay16 display;
+  SceneDisplay = &display;
   Scene.SetWidth(80);
   Scene.SetHeight(20);
-  GraphicsSettings.ScreenDepth = 32;
+  SceneDisplay = nullptr;
   for (int i = 0; i < 2; ++i) {
     TCustomDIBX* s = Scene.GetLayer(i)->GetLayerSurface();
     EXPECT_EQ(s->GetWidth(), 80);

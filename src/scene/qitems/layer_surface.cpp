@@ -1,12 +1,14 @@
 #include "scene/qitems/layer_surface.h"
 
 #include "graphics/dibx_memory.h"
-#include "graphics/graphics_settings.h"
+#include "scene/scene_display.h"
 
 namespace orvi {
 
+TSceneDisplay* SceneDisplay = nullptr;
+
 std::int32_t DisplayDepth() {
-  return GraphicsSettings.ScreenDepth;
+  return SceneDisplay != nullptr ? SceneDisplay->GetDepth() : 32;
 }
 
 std::unique_ptr<TCustomDIBX> MakeLayerSurface() {

@@ -9,7 +9,7 @@ namespace orvi {
 
 class TCustomDIBX;
 
-// The display's colour depth (32 without a screen manager).
+// The display's colour depth (32 without one).
 std::int32_t DisplayDepth();
 // A new empty surface of the class the display mode calls for. Only the system-memory class
 // exists so far; the device classes join it with their back ends.
