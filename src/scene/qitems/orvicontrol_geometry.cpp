@@ -11,6 +11,7 @@ namespace orvi {
 //
 // Script values reach the whole 32-bit range, so every product is taken in 64 bits and every sum
 // of positions wraps in 32 bits (as the engine's integers do) instead of overflowing.
+// A motion drives the control while GetMotion answers one (kinds may stand in their own).
 
 namespace {
 
@@ -79,7 +80,7 @@ std::int32_t TOrviControl::GetScreenLeft() const {
                    GetFlipH(),
                    parent != nullptr ? parent->GetScreenLeft() : 0,
                    parent != nullptr ? parent->GetScrollX() : 0};
-  if (m_posZoomed && parent != nullptr && !Driven() && !IsLayer(*parent)) {
+  if (m_posZoomed && parent != nullptr && GetMotion() == nullptr && !IsLayer(*parent)) {
     const TCustomDIBX* parentSurface = parent->GetSurface();
     const TCustomDIBX* ownSurface = GetSurface();
     // A parent of width 0 has no scale to fit to: the unfitted rule places the control.
@@ -90,7 +91,7 @@ std::int32_t TOrviControl::GetScreenLeft() const {
     }
   }
   const std::int32_t o = OffsetTerm(axis, 1);
-  std::int32_t p = PositionTerm(axis, m_posZoomed, Driven());
+  std::int32_t p = PositionTerm(axis, m_posZoomed, GetMotion() != nullptr);
   if (parent != nullptr) p = SubWrap(AddWrap(p, axis.parentScreen), axis.parentScroll);
   return AddWrap(SubWrap(p, o), m_plusX);
 }
@@ -106,7 +107,7 @@ std::int32_t TOrviControl::GetScreenTop() const {
                    GetFlipV(),
                    parent != nullptr ? parent->GetScreenTop() : 0,
                    parent != nullptr ? parent->GetScrollY() : 0};
-  if (m_posZoomed && parent != nullptr && !Driven() && !IsLayer(*parent)) {
+  if (m_posZoomed && parent != nullptr && GetMotion() == nullptr && !IsLayer(*parent)) {
     const TCustomDIBX* parentSurface = parent->GetSurface();
     const TCustomDIBX* ownSurface = GetSurface();
     if (parentSurface != nullptr && ownSurface != nullptr && axis.zoom == parent->GetZoomY() &&
@@ -116,24 +117,26 @@ std::int32_t TOrviControl::GetScreenTop() const {
     }
   }
   const std::int32_t o = OffsetTerm(axis, 1);
-  std::int32_t p = PositionTerm(axis, m_posZoomed, Driven());
+  std::int32_t p = PositionTerm(axis, m_posZoomed, GetMotion() != nullptr);
   if (parent != nullptr) p = SubWrap(AddWrap(p, axis.parentScreen), axis.parentScroll);
   return AddWrap(SubWrap(p, o), m_plusY);
 }
 
 std::int32_t TOrviControl::GetLocalLeft() const {
   const TAxis axis{m_left, m_offsetX, m_width, m_motionX, m_plusX, GetZoomX(), GetFlipH(), 0, 0};
-  return AddWrap(m_plusX, SubWrap(PositionTerm(axis, m_posZoomed, Driven()), OffsetTerm(axis, 0)));
+  return AddWrap(m_plusX, SubWrap(PositionTerm(axis, m_posZoomed, GetMotion() != nullptr),
+                                  OffsetTerm(axis, 0)));
 }
 
 std::int32_t TOrviControl::GetLocalTop() const {
   const TAxis axis{m_top, m_offsetY, m_height, m_motionY, m_plusY, GetZoomY(), GetFlipV(), 0, 0};
-  return AddWrap(m_plusY, SubWrap(PositionTerm(axis, m_posZoomed, Driven()), OffsetTerm(axis, 0)));
+  return AddWrap(m_plusY, SubWrap(PositionTerm(axis, m_posZoomed, GetMotion() != nullptr),
+                                  OffsetTerm(axis, 0)));
 }
 
 TPoint TOrviControl::GetPosition() const {
   TPoint p{m_left, m_top};
-  if (Driven()) {
+  if (GetMotion() != nullptr) {
     p = TPoint{m_motionX, m_motionY};
   } else if (m_posZoomed) {
     p = TPoint{Zoomed(GetZoomX(), m_left), Zoomed(GetZoomY(), m_top)};
