@@ -205,6 +205,27 @@ TEST(ControlGeometry, FittedCaseHoldsForLongDistances) {
   }
 }
 
+// A parent surface of 65537 pixels over a size of 65536 gives f = 65537, whose remainders reach
+// both sides of half a unit: d x 65536 leaves 65537 - d.
+TEST(ControlGeometry, FittedCaseRoundsFromHalfAUnitUp) {
+  struct TCase {
+    std::int32_t left, expected;
+  };
+  const TCase cases[] = {
+      {32769, 32769},  // 32768 x 65537 + 32768: rounds up
+      {32770, 32769},  // 32769 x 65537 + 32767: does not
+      {32771, 32770},  // 32770 x 65537 + 32766
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.left);
+    TFitted f;
+    f.parent->SetPictureSize(65537, 1);
+    f.parent->SetBounds(0, 0, 65536, 1);
+    f.picture->SetLeft(c.left);
+    EXPECT_EQ(f.picture->GetScreenLeft(), c.expected);
+  }
+}
+
 // Every condition of the fitted case, broken one at a time, gives the unfitted rule.
 TEST(ControlGeometry, FittedCaseNeedsEveryCondition) {
   struct TCase {

@@ -429,6 +429,24 @@ TEST(ControlDraw, TheTargetsClipIsLeftAsFound) {
   }
 }
 
+// A control off the surface, drawn with a clip that is off the surface too, hands its children an
+// area the surface cannot clip to: a child reaching onto the surface still paints nothing.
+TEST(ControlDraw, AnAreaOffTheSurfacePaintsNothing) {
+  TTestScene scene;
+  scene.Layer->Surface.Fill(0);
+  auto* parent = scene.Add<TPainter>("parent");
+  parent->SetBounds(700, 700, 100, 100);
+  auto* child = scene.Add<TPainter>("child", parent);
+  child->SetBounds(-200, -300, 50, 50);  // on the surface at (500, 400)
+  child->Pixel = 9;
+  TCustomDIBX& target = scene.Layer->Surface;
+  target.SetClipRect(Rect(650, 650, 800, 800));
+  parent->Draw();
+  EXPECT_TRUE(child->DrawClips.empty());
+  EXPECT_EQ(CountPixels(target, 9), 0);
+  EXPECT_EQ(target.ClipRect, Rect(650, 650, 800, 800));
+}
+
 TEST(ControlDraw, WithoutATargetNothingIsDrawn) {
   TTestScene scene;
   auto* loose = NewObject<TTestControl>(scene);  // no parent, so no target surface
