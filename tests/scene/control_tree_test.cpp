@@ -457,6 +457,27 @@ TEST(ControlTree, FreeingTakesTheChildrenAndTheLayersForgetIt) {
   (void)next;
 }
 
+// Logs its name when it is freed.
+class TLogged : public TTestControl {
+ public:
+  ~TLogged() override {
+    if (Log != nullptr) Log->push_back(GetName());
+  }
+  std::vector<std::string>* Log = nullptr;
+};
+
+TEST(ControlTree, ChildrenAreFreedFirstToLast) {
+  TTestScene scene;
+  std::vector<std::string> log;
+  auto* box = scene.Add<TLogged>("box");
+  for (const char* name : {"a", "b", "c"}) scene.Add<TLogged>(name, box)->Log = &log;
+  scene.Add<TLogged>("a1", box->GetChild(0))->Log = &log;
+  box->Log = &log;
+  box->DetachAndFree();
+  // The kind's own part of a control goes before the control part frees its children.
+  EXPECT_EQ(log, (std::vector<std::string>{"box", "a", "a1", "b", "c"}));
+}
+
 TEST(ControlTree, AControlFreedBeforeItsParentLeavesIt) {
   // The scene frees what is left in registry order, children before parents here.
   auto scene = std::make_unique<TOrviBaseList>();
