@@ -117,6 +117,13 @@ void ExpectTreeWhole(TTestScene& scene) {
   EXPECT_EQ(nodes, scene.GetObjectCount());
 }
 
+const TOrviControl* ChildNamed(const TOrviControl& parent, const std::string& name) {
+  for (std::int32_t i = 0; i < parent.GetChildCount(); ++i) {
+    if (parent.GetChild(i)->GetName() == name) return parent.GetChild(i);
+  }
+  return nullptr;
+}
+
 // Counts its repaints and, at each sort, how many children it had.
 class TWatched : public TTestControl {
  public:
@@ -195,15 +202,20 @@ TEST(ControlRecord, AThreeLevelTreeReadsBackToTheSameBytes) {
   EXPECT_EQ(position, static_cast<std::int64_t>(saved.size()));
   EXPECT_EQ(Save(*back), saved);
 
+  // Found by name: the drawing order, not the record, decides where each child stands.
   EXPECT_EQ(back->GetName(), "top");
   ASSERT_EQ(back->GetChildCount(), 2);
-  EXPECT_NE(dynamic_cast<TTestPicture*>(back->GetChild(0)), nullptr);  // made by its type id
-  EXPECT_EQ(back->GetChild(0)->GetName(), "picture");
-  EXPECT_EQ(back->GetChild(1)->GetName(), "plain");
-  EXPECT_EQ(back->GetChild(1)->GetChildCount(), 0);
-  ASSERT_EQ(back->GetChild(0)->GetChildCount(), 2);
-  EXPECT_EQ(back->GetChild(0)->GetChild(0)->GetName(), "deep");
-  EXPECT_EQ(back->GetChild(0)->GetChild(0)->GetRect(), deep->GetRect());
+  const TOrviControl* picture2 = ChildNamed(*back, "picture");
+  const TOrviControl* plain2 = ChildNamed(*back, "plain");
+  ASSERT_NE(picture2, nullptr);
+  ASSERT_NE(plain2, nullptr);
+  EXPECT_NE(dynamic_cast<const TTestPicture*>(picture2), nullptr);  // made by its type id
+  EXPECT_EQ(plain2->GetChildCount(), 0);
+  ASSERT_EQ(picture2->GetChildCount(), 2);
+  const TOrviControl* deep2 = ChildNamed(*picture2, "deep");
+  ASSERT_NE(deep2, nullptr);
+  EXPECT_NE(ChildNamed(*picture2, "deeper"), nullptr);
+  EXPECT_EQ(deep2->GetRect(), deep->GetRect());
   ExpectTreeWhole(second);
 
   // Stored directly: the loaded control repaints nothing, and it sorts once all are in.
