@@ -367,6 +367,15 @@ TEST_F(EvalTest, FunctionsTemporariesAndNesting) {
   EXPECT_EQ(p->LastError, "GetArraySize:変数が見つかりません");
   p = Run(TExprWriter().Op(ocFunc, "____0", {O::V("x"), O::I(1)}, 23));
   EXPECT_EQ(p->LastError, "CopyMem:変数が見つかりません");
+  // A stored call may hold any argument count; one outside the table's range is refused before
+  // the body reads an argument that is not there, and the target keeps its value.
+  Get("x").SetInt(8);
+  for (const std::vector<O>& args :
+       {std::vector<O>{}, std::vector<O>{O::S("a")}, std::vector<O>(4, O::I(1))}) {
+    p = Run(TExprWriter().Op(ocFunc, "x", args, 7));
+    EXPECT_EQ(p->LastError, "Copy 引数の数が不正です") << args.size();
+    EXPECT_EQ(Get("x").GetInt(), 8);
+  }
 
   // Endless nesting ends in an error, not in a crashed stack.
   int depth = 0;

@@ -60,7 +60,14 @@ TSysFuncBody TSysFuncMan::Body(std::uint8_t id) {
 void TSysFuncMan::Execute(TParamCollectionItem& target, std::uint8_t id,
                           const std::vector<TCustomParam*>& args) {
   if (id >= kSysFuncCount) return;
-  const char* name = SysFuncTable[id].Name;
+  const TSysFuncInfo& info = SysFuncTable[id];
+  const char* name = info.Name;
+  // The compiler holds every call to the table's argument counts, but a page's stored call can
+  // hold any count: the bodies read their arguments by position, so a stored count outside the
+  // range raises the compiler's own error here rather than reading past the arguments.
+  const auto count = static_cast<std::int64_t>(args.size());
+  if (count < info.MinArgs || (info.MaxArgs >= 0 && count > info.MaxArgs))
+    throw EOrviError(std::string(name) + " 引数の数が不正です");
   struct TCheck {
     std::uint8_t Id;
     std::size_t Arguments;  // how many leading arguments must be bound references
