@@ -129,6 +129,25 @@ void ForBytes(int bits, TRow row) {
   }
 }
 
+// Calls row.template operator()<Bits>() for the stored bit count of 1, 4 or 8 bits: the pixel
+// reads and writes of graphics/dib_rows.h then know their depth at compile time.
+template <class TRow>
+void ForIndexed(int bits, TRow row) {
+  switch (bits) {
+    case 1:
+      row.template operator()<1>();
+      break;
+    case 4:
+      row.template operator()<4>();
+      break;
+    case 8:
+      row.template operator()<8>();
+      break;
+    default:
+      break;
+  }
+}
+
 // The 4 x 4 ordered-dither matrix: dither pattern L (0..14) sets the cells whose value is at most
 // L, so pattern L has L + 1 cells.
 constexpr std::uint8_t kDither[4][4] = {
@@ -244,14 +263,17 @@ void TDIBSurface::DrawTranslucent(std::int32_t x, std::int32_t y, const TDIB& so
 
   if (bits <= 8) {
     // The dither cell follows destination coordinates.
-    ForRows(*this, source, *area, [&](const std::uint8_t* in, std::uint8_t* out, std::int64_t dy) {
-      const std::uint8_t* cells = kDither[dy & 3];
-      for (std::int64_t j = 0; j < area->Width; ++j) {
-        const std::int64_t dx = area->Dx + j;
-        if (cells[dx & 3] > pattern) continue;
-        const std::uint32_t v = dibrows::Get(in, bits, area->Left + j);
-        if (static_cast<std::int64_t>(v) != key) dibrows::Set(out, bits, dx, v);
-      }
+    ForIndexed(bits, [&]<int Bits>() {
+      ForRows(*this, source, *area,
+              [&](const std::uint8_t* in, std::uint8_t* out, std::int64_t dy) {
+                const std::uint8_t* cells = kDither[dy & 3];
+                for (std::int64_t j = 0; j < area->Width; ++j) {
+                  const std::int64_t dx = area->Dx + j;
+                  if (cells[dx & 3] > pattern) continue;
+                  const std::uint32_t v = dibrows::Get(in, Bits, area->Left + j);
+                  if (static_cast<std::int64_t>(v) != key) dibrows::Set(out, Bits, dx, v);
+                }
+              });
     });
     return;
   }
@@ -316,12 +338,15 @@ void TDIBSurface::DrawAlphaPlane(std::int32_t x, std::int32_t y, const TDIBSurfa
     return plane->GetScanLine(static_cast<std::int32_t>(area->Top + dy - area->Dy)) + area->Left;
   };
   if (bits <= 8) {
-    ForRows(*this, source, *area, [&](const std::uint8_t* in, std::uint8_t* out, std::int64_t dy) {
-      const std::uint8_t* alpha = planeRow(dy);
-      for (std::int64_t j = 0; j < area->Width; ++j) {
-        if (alpha[j] < 128) continue;
-        dibrows::Set(out, bits, area->Dx + j, dibrows::Get(in, bits, area->Left + j));
-      }
+    ForIndexed(bits, [&]<int Bits>() {
+      ForRows(*this, source, *area,
+              [&](const std::uint8_t* in, std::uint8_t* out, std::int64_t dy) {
+                const std::uint8_t* alpha = planeRow(dy);
+                for (std::int64_t j = 0; j < area->Width; ++j) {
+                  if (alpha[j] < 128) continue;
+                  dibrows::Set(out, Bits, area->Dx + j, dibrows::Get(in, Bits, area->Left + j));
+                }
+              });
     });
     return;
   }
