@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <utility>
@@ -592,22 +593,46 @@ std::vector<TChannel> ChannelsOf(int bits) {
   return {{16, 8}, {8, 8}, {0, 8}};
 }
 
-// Checks every pixel of the blended picture against blend(d, s) of each channel's value;
-// stops at the first difference.
+// Whether two pictures hold the same bytes.
+bool SameBits(const TDIB& a, const TDIB& b) {
+  return a.GetImageSize() == b.GetImageSize() &&
+         std::memcmp(a.GetBits(), b.GetBits(), static_cast<std::size_t>(a.GetImageSize())) == 0;
+}
+
+// Checks every pixel of the blended picture against blend(d, s) of each channel's value; stops
+// at the first difference. The blend of every pair of channel values is worked out once, in a
+// table, and the pixels are read straight from their rows, so that the sanitizer build runs the
+// whole check in seconds.
 template <class TBlend>
 void ExpectChannels(const TChannelPair& p, const TDIB& got, int bits, TBlend blend) {
   const std::vector<TChannel> channels = ChannelsOf(bits);
+  std::vector<std::uint32_t> tables[9];  // by channel width
+  for (const TChannel& c : channels) {
+    std::vector<std::uint32_t>& t = tables[c.Width];
+    if (!t.empty()) continue;
+    const std::uint32_t n = 1u << c.Width;
+    t.resize(n * n);
+    for (std::uint32_t d = 0; d < n; ++d) {
+      for (std::uint32_t s = 0; s < n; ++s) t[d * n + s] = blend(d, s);
+    }
+  }
+  const int bytes = bits == 32 ? 4 : bits == 24 ? 3 : 2;
   for (int y = 0; y < got.GetHeight(); ++y) {
+    const std::uint8_t* dr = p.Dest.GetScanLine(y);
+    const std::uint8_t* sr = p.Source.GetScanLine(y);
+    const std::uint8_t* gr = got.GetScanLine(y);
     for (int x = 0; x < got.GetWidth(); ++x) {
-      const std::uint32_t d = p.Dest.GetPixel(x, y), s = p.Source.GetPixel(x, y);
+      std::uint32_t d = 0, s = 0, value = 0;
+      for (int i = 0; i < bytes; ++i) {
+        d |= static_cast<std::uint32_t>(dr[x * bytes + i]) << (8 * i);
+        s |= static_cast<std::uint32_t>(sr[x * bytes + i]) << (8 * i);
+        value |= static_cast<std::uint32_t>(gr[x * bytes + i]) << (8 * i);
+      }
       std::uint32_t want = 0;
-      bool keep = false;
       for (const TChannel& c : channels) {
         const std::uint32_t m = (1u << c.Width) - 1;
-        want |= blend((d >> c.Shift) & m, (s >> c.Shift) & m, x, keep) << c.Shift;
+        want |= tables[c.Width][((d >> c.Shift) & m) << c.Width | ((s >> c.Shift) & m)] << c.Shift;
       }
-      if (keep) want = d;
-      const std::uint32_t value = got.GetPixel(x, y);
       if (value != want) {
         ADD_FAILURE() << "pixel (" << x << ", " << y << ") d 0x" << std::hex << d << " s 0x" << s
                       << ": got 0x" << value << ", want 0x" << want;
@@ -619,7 +644,8 @@ void ExpectChannels(const TChannelPair& p, const TDIB& got, int bits, TBlend ble
 
 TEST(ImgBlitChannels, TranslucentEveryLevel) {
   // 15, 16, 24 bits: ((255 - L) d + L s) div 255 of each channel under its mask; 32 bits: shr 8
-  // and a fourth byte of 0.
+  // and a fourth byte of 0. (Under a mask the division of the masked word and the division of
+  // the channel's own value give the same bits.)
   for (const int bits : {15, 16, 24, 32}) {
     SCOPED_TRACE(bits);
     TChannelPair p;
@@ -628,7 +654,7 @@ TEST(ImgBlitChannels, TranslucentEveryLevel) {
       SCOPED_TRACE(level);
       TCopy got(p.Dest);
       got.DrawTranslucent(0, 0, p.Source, p.Source.GetBounds(), -1, static_cast<int>(level));
-      ExpectChannels(p, got, bits, [&](std::uint32_t d, std::uint32_t s, int, bool&) {
+      ExpectChannels(p, got, bits, [&](std::uint32_t d, std::uint32_t s) {
         const std::uint32_t sum = (255 - level) * d + level * s;
         return bits == 32 ? sum >> 8 : sum / 255;
       });
@@ -639,7 +665,7 @@ TEST(ImgBlitChannels, TranslucentEveryLevel) {
 
 TEST(ImgBlitChannels, AlphaPlaneEveryAlpha) {
   // Alpha 0 leaves, 255 copies, between: (d (255 - a) + s a) shr 8 of each channel, at Level 255
-  // (the only one that reaches 15, 16 and 32 bits, and the full-level rule at 24).
+  // (the full-level rule at 24 bits). At 15, 16 and 32 bits another level draws the same.
   for (const int bits : {15, 16, 24, 32}) {
     SCOPED_TRACE(bits);
     TChannelPair p;
@@ -647,17 +673,21 @@ TEST(ImgBlitChannels, AlphaPlaneEveryAlpha) {
     for (std::uint32_t a = 0; a <= 255; ++a) {
       SCOPED_TRACE(a);
       SolidAlpha(p.Source, static_cast<std::uint8_t>(a));
-      for (const std::int32_t level : {255, bits == 24 ? 255 : 17}) {
-        TCopy got(p.Dest);
-        got.DrawAlphaPlane(0, 0, p.Source, p.Source.GetBounds(), level);
-        if (a == 255) {
-          EXPECT_SAME(got, p.Source);
-          continue;
-        }
-        ExpectChannels(p, got, bits, [&](std::uint32_t d, std::uint32_t s, int, bool& keep) {
-          keep = a == 0;
+      TCopy got(p.Dest);
+      got.DrawAlphaPlane(0, 0, p.Source, p.Source.GetBounds(), 255);
+      if (a == 0) {
+        EXPECT_TRUE(SameBits(got, p.Dest));
+      } else if (a == 255) {
+        EXPECT_TRUE(SameBits(got, p.Source));
+      } else {
+        ExpectChannels(p, got, bits, [&](std::uint32_t d, std::uint32_t s) {
           return (d * (255 - a) + s * a) >> 8;
         });
+      }
+      if (bits != 24) {
+        TCopy other(p.Dest);
+        other.DrawAlphaPlane(0, 0, p.Source, p.Source.GetBounds(), 17);
+        EXPECT_TRUE(SameBits(other, got));
       }
       if (HasFailure()) return;
     }
