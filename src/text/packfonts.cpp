@@ -53,7 +53,10 @@ std::int32_t HeaderInt(const std::array<std::uint8_t, kPixelFontHeaderSize>& hea
 
 // ---- TPixelFontSection
 
-TPixelFontSection::TPixelFontSection() = default;
+// Every entry of the code map "no glyph": 0xFFFF is all ones in each byte.
+TPixelFontSection::TPixelFontSection() {
+  std::memset(CodeMap.data(), 0xFF, sizeof CodeMap);
+}
 TPixelFontSection::~TPixelFontSection() = default;
 
 void TPixelFontSection::ReadIndex() {
@@ -93,7 +96,7 @@ void TPixelFontSection::ReadIndex() {
   }
 
   const std::int64_t whole = std::min<std::int64_t>(count, index.GetSize() / kPixelFontRecordSize);
-  CodeMap.assign(65536, kPixelFontNoGlyph);
+  std::memset(CodeMap.data(), 0xFF, sizeof CodeMap);
   Glyphs.assign(static_cast<std::size_t>(whole), TPixelFontGlyph{});
   index.SetPosition(0);
   for (std::int64_t r = 0; r < whole; ++r) {
@@ -146,7 +149,7 @@ std::string TPixelFontSection::Key() const {
 
 bool TPixelFontSection::GetGlyph(std::uint16_t code, TDIBX* target,
                                  platform::TGlyphMetrics& metrics) {
-  const std::uint16_t r = CodeMap.empty() ? kPixelFontNoGlyph : CodeMap[code];
+  const std::uint16_t r = CodeMap[code];
   if (r == kPixelFontNoGlyph || File == nullptr) return false;
   const TPixelFontGlyph& g = Glyphs[r];
   // The box sizes the glyph surface, so it is held to what the outline fonts may have.

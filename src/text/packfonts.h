@@ -85,7 +85,7 @@ class TPixelFontSection : public THashCollectionItem {
   std::unique_ptr<TFileStream> File;
   // Character code to record number; kPixelFontNoGlyph for a code without a glyph. A code listed
   // twice maps to its last record.
-  std::vector<std::uint16_t> CodeMap;
+  std::array<std::uint16_t, 65536> CodeMap;
   std::vector<TPixelFontGlyph> Glyphs;
   // Where the bitmaps begin in the file: the end of the index.
   std::int64_t DataStart = 0;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
 #include "graphics/dibx_memory.h"
@@ -22,7 +23,11 @@ namespace {
 
 // Bitmaps are read until this many pixels have been read for one input, metrics after that: an
 // index of 65535 boxes of 1024 x 1024 would otherwise take minutes, all in the same code.
-constexpr std::int64_t kPixelBudget = std::int64_t{1} << 24;
+constexpr std::int64_t kPixelBudget = std::int64_t{1} << 18;
+// What one bitmap read counts beside its pixels, so that empty boxes run out the budget too.
+constexpr std::int64_t kGlyphCost = 64;
+// Glyphs looked up through the manager's key for one input; the rest straight in the section.
+constexpr int kManagerLookups = 256;
 
 // One scratch file for the whole run, rewritten for every input.
 const std::string& ScratchFile() {
@@ -50,6 +55,21 @@ void WriteScratch(const std::uint8_t* data, std::size_t size) {
   close(fd);
 }
 
+// The codes the index maps, found without coverage tracing: 65536 traced compares an input would
+// be most of the run's time and tell the fuzzer nothing.
+#if defined(__clang__)
+#define ORVI_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define ORVI_NO_COVERAGE
+#endif
+ORVI_NO_COVERAGE std::vector<std::uint16_t> MappedCodes(const std::uint16_t* map) {
+  std::vector<std::uint16_t> codes;
+  for (std::uint32_t code = 0; code < 65536; ++code) {
+    if (map[code] != orvi::kPixelFontNoGlyph) codes.push_back(static_cast<std::uint16_t>(code));
+  }
+  return codes;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -69,19 +89,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t flags = section->Flags();
   orvi::TDIBX glyph;
   std::int64_t pixels = 0;
-  for (int code = 0; code < 65536; ++code) {
-    if (section->CodeMap[static_cast<std::size_t>(code)] == orvi::kPixelFontNoGlyph) continue;
-    orvi::platform::TGlyphMetrics m;
+  int throughManager = 0;
+  for (const std::uint16_t c : MappedCodes(section->CodeMap.data())) {
     orvi::platform::TGlyphMetrics alone;
-    orvi::TPixelFontMetrics faceMetrics;
-    const auto c = static_cast<std::uint16_t>(code);
-    const bool found = fonts.GetGlyphMetrics(face, cellHeight, flags, c, alone);
-    if (!found || pixels > kPixelBudget) continue;
-    if (!fonts.GetGlyph(face, cellHeight, flags, c, glyph, m, &faceMetrics)) __builtin_trap();
-    pixels += std::int64_t{m.BlackBoxX} * m.BlackBoxY;
-    if (!(m == alone) || faceMetrics.Stored.size() != orvi::kPixelFontMetricsSize) {
-      __builtin_trap();
+    const bool found = section->GetGlyph(c, nullptr, alone);
+    // The first glyphs also go through the manager's lookup by key, which must find this section.
+    if (throughManager < kManagerLookups) {
+      ++throughManager;
+      orvi::platform::TGlyphMetrics m;
+      orvi::TPixelFontMetrics faceMetrics;
+      if (fonts.GetGlyphMetrics(face, cellHeight, flags, c, m, &faceMetrics) != found ||
+          (found && (!(m == alone) ||
+                     faceMetrics.Stored.size() != std::size_t{orvi::kPixelFontMetricsSize}))) {
+        __builtin_trap();
+      }
     }
+    if (!found || pixels > kPixelBudget) continue;
+    orvi::platform::TGlyphMetrics m;
+    if (!fonts.GetGlyph(face, cellHeight, flags, c, glyph, m) || !(m == alone)) __builtin_trap();
+    pixels += kGlyphCost + std::int64_t{m.BlackBoxX} * m.BlackBoxY;
     const bool empty = m.BlackBoxX == 0 || m.BlackBoxY == 0;
     if (empty ? glyph.GetWidth() != 0
               : (static_cast<std::uint32_t>(glyph.GetWidth()) != m.BlackBoxX ||

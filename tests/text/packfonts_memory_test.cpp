@@ -78,8 +78,9 @@ void Put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b.at(at + i) = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-// The code map (65536 entries of 2 bytes) is the largest thing a small file may cost.
-constexpr std::size_t kCodeMapBytes = 65536 * 2;
+// The section with its code map (65536 entries of 2 bytes) is the largest thing a small file
+// may cost.
+constexpr std::size_t kSectionBytes = sizeof(orvi::TPixelFontSection);
 
 TEST(PixelFontMemory, ClaimsBeyondTheFileCostNothingTheyClaim) {
   orvi::test::TTempDir dir;
@@ -116,7 +117,8 @@ TEST(PixelFontMemory, ClaimsBeyondTheFileCostNothingTheyClaim) {
       }
     });
     g_armed = false;
-    EXPECT_LE(g_largest, kCodeMapBytes);
+    EXPECT_LE(g_largest, kSectionBytes);
+    EXPECT_LT(kSectionBytes, 65536 * 2 + 4096);
   }
 }
 

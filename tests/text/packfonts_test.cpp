@@ -297,6 +297,9 @@ TEST_F(PixelFontTest, RegistrationAndBitmapCases) {
                      nullptr);
          }
          EXPECT_EQ(fonts.SectionCount(), 4);
+         EXPECT_EQ(fonts.GetSection(0)->Name(), "Pix_16_0_0");
+         EXPECT_EQ(fonts.GetSection(1)->Name(), "Pix_16_1_0");  // bold
+         EXPECT_EQ(fonts.GetSection(2)->Name(), "Pix_16_0_1");  // italic
          EXPECT_EQ(fonts.GetSection(3)->Name(), "Pix_16_1_1");
          for (std::uint32_t flags = 0; flags < 16; ++flags) {
            SCOPED_TRACE(flags);
