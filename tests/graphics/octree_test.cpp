@@ -243,6 +243,28 @@ TEST(Octree, ForkVisitors) {
   EXPECT_EQ(tree.Root->Children[7]->PixelCount, 2);
 }
 
+// The palette buffer holds 256 entries: a tree of more leaves, not yet reduced, lists its first
+// 256 in pass order and says 256.
+TEST(Octree, PaletteOfMoreLeavesThanTheBufferHolds) {
+  TOctree tree;
+  for (std::uint32_t i = 0; i < 300; ++i) tree.AddColor((i & 63) << 18 | (i >> 6) << 10);
+  ASSERT_EQ(tree.LeafCount, 300);
+  tree.NextIndex = 0;
+  orvi::TColorIndexVisitor index(tree);
+  tree.Walk(index);
+  const orvi::TLogPalette& palette = tree.GetPalette();
+  EXPECT_EQ(palette.Count, 256);
+  // Entry k is the leaf numbered k, and each leaf here holds one colour.
+  for (std::uint32_t i = 0; i < 300; ++i) {
+    const std::uint32_t c = (i & 63) << 18 | (i >> 6) << 10;
+    const int k = tree.Lookup(c);
+    if (k >= 256) continue;
+    EXPECT_EQ(palette.Entries[k].Red, c >> 16);
+    EXPECT_EQ(palette.Entries[k].Green, c >> 8 & 0xFF);
+    EXPECT_EQ(palette.Entries[k].Blue, 0);
+  }
+}
+
 TEST(Octree, ArgumentsOutsideTheRangesRaise) {
   const auto picture = orvi::test::RandomPicture(5, 5, 3);
   for (const int colors : {-1, 0, 1, 257, 100000}) {
