@@ -209,7 +209,7 @@ TEST(ControlMouse, OtherQueuedEventsDoNotHoldThePressBack) {
 
 TEST(ControlMouse, LayerNeverTakesAPress) {
   TTestScene scene;
-  TTestLayer* layer = scene.Layer;
+  TOrviBase* layer = scene.Layer;
   layer->SetOnLBtnDown("ldown.txt");
   layer->SetOnRBtnDown("rdown.txt");
   layer->SetLeftPress(true);
@@ -732,9 +732,9 @@ TEST(ControlTick, LoadMotionRepaintsTheAreaTheFilmLeft) {
   control->LoadMotion("a");
   control->SetMotionX(300);  // where the film moved it
   control->SetMotionY(200);
-  scene.Layer->Dirty.clear();
+  scene.Layer->GetDirtyList().Clear();
   control->LoadMotion("b");
-  const std::vector<TRect> dirty = scene.Layer->Dirty;
+  const std::vector<TRect> dirty = DirtyRects(*scene.Layer);
   EXPECT_NE(std::find(dirty.begin(), dirty.end(), Rect(300, 200, 310, 210)), dirty.end());
   EXPECT_EQ(control->GetMotionX(), 0);  // the old motion, freed while bound, reset it
 }
