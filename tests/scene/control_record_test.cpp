@@ -225,6 +225,30 @@ TEST(ControlRecord, AThreeLevelTreeReadsBackToTheSameBytes) {
   EXPECT_EQ(second.GetEvents().Count(), 0);  // no focus events either
 }
 
+// Siblings of equal rank (same name, priority and sub-order) are drawn in list order; a load keeps
+// the order they were saved in, although each was sorted in under its automatic name first.
+TEST(ControlRecord, SiblingsOfEqualRankKeepTheirSavedOrder) {
+  // Names that sort after the automatic "object..." names, given without the clash rule, as a
+  // loaded game may hold them.
+  struct TTwin : TTestControl {
+    void Rename(const std::string& name) { StoreName(name); }
+  };
+  TTestScene first;
+  TTestControl* top = first.Add("top");
+  for (int i = 0; i < 3; ++i) {
+    auto* twin = first.Add<TTwin>("twin" + std::to_string(i), top);
+    twin->Rename("\x86ic");
+    twin->SetBounds(10 * i, 0, 5, 5);
+  }
+  const TBytes saved = Save(*top);
+  TTestScene second;
+  TTestControl* back = second.Add("back");
+  ASSERT_EQ(LoadInto(*back, saved, 144), "");
+  EXPECT_EQ(Save(*back), saved);
+  ASSERT_EQ(back->GetChildCount(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(back->GetChild(i)->GetLeft(), top->GetChild(i)->GetLeft());
+}
+
 TEST(ControlRecord, OlderVersionsHoldFewerFields) {
   for (const std::int32_t version : {101, 102, 103, 104, 117, 118, 119, 120, 129, 130, 144}) {
     SCOPED_TRACE(version);

@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
 #include "core/errors.h"
 #include "core/records.h"
 #include "core/streamcounts.h"
@@ -122,6 +126,8 @@ void TOrviControl::LoadFromStream(TStream& stream, std::int32_t version) {
 
   const std::int32_t count = ReadListCount(stream, SmallestChild(version));
   TOrviBaseList* scene = GetScene();
+  std::vector<TOrviControl*> loaded;
+  loaded.reserve(static_cast<std::size_t>(count));
   for (std::int32_t i = 0; i < count; ++i) {
     if (t_recordDepth >= kMaxControlDepth) throw EOrviError(kDamagedData);
     const std::uint8_t typeId = ReadStreamByte(stream);
@@ -142,6 +148,17 @@ void TOrviControl::LoadFromStream(TStream& stream, std::int32_t version) {
       child->DetachAndFree();
       throw;
     }
+    loaded.push_back(child);
+  }
+  // Each child was sorted in under its automatic name, before its own record named it; put the
+  // loaded ones back in the order they were saved, so that the final sort (which keeps equal
+  // children in place) draws siblings of equal rank as they were drawn when saved.
+  const std::unordered_set<const TOrviControl*> isLoaded(loaded.begin(), loaded.end());
+  const auto firstLoaded =
+      std::stable_partition(m_children.begin(), m_children.end(),
+                            [&isLoaded](const TOrviControl* c) { return isLoaded.count(c) == 0; });
+  if (m_children.end() - firstLoaded == static_cast<std::ptrdiff_t>(loaded.size())) {
+    std::copy(loaded.begin(), loaded.end(), firstLoaded);
   }
   SortChildren();
 }
