@@ -103,8 +103,28 @@ TWide CeilDiv(TWide a, TWide b) {
   return -FloorDiv(-a, b);
 }
 
+std::int64_t FloorDiv64(std::int64_t a, std::int64_t b) {
+  const std::int64_t q = a / b;
+  return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
 // The k with lo <= p0 + k * dp < hi.
 void LinearSpan(TWide p0, std::int64_t dp, TWide lo, TWide hi, TWide& first, TWide& last) {
+  // Most rows' values fit 62 bits, where 64-bit division is exact and far quicker.
+  constexpr TWide kNarrow = TWide{1} << 61;
+  if (dp != 0 && p0 > -kNarrow && p0 < kNarrow && lo > -kNarrow && lo < kNarrow && hi > -kNarrow &&
+      hi < kNarrow && dp > -kNarrow && dp < kNarrow) {
+    const auto p = static_cast<std::int64_t>(p0), l = static_cast<std::int64_t>(lo),
+               h = static_cast<std::int64_t>(hi);
+    if (dp > 0) {
+      first = -FloorDiv64(p - l, dp);
+      last = -FloorDiv64(p - h, dp);
+    } else {
+      first = FloorDiv64(p - h, -dp) + 1;
+      last = FloorDiv64(p - l, -dp) + 1;
+    }
+    return;
+  }
   if (dp == 0) {
     const bool in = lo <= p0 && p0 < hi;
     first = 0;
