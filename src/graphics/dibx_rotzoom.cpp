@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -417,6 +418,29 @@ void TCustomDIBX::RotZoomDrawSmooth(std::int32_t x, std::int32_t y, double zoomX
       if (!*maskLock) return;
     }
   }
+  // Memory surfaces are read and written through their locks (pixel (x, y) lies x pixels and y
+  // pitches from the locked one), the same bytes GetPixel and SetPixel would give, at a fraction
+  // of their cost.
+  const bool direct = dynamic_cast<TDIBX*>(this) != nullptr &&
+                      dynamic_cast<TDIBX*>(&source) != nullptr && sourceLock.has_value();
+  const std::ptrdiff_t bytes = BytesPerPixel();
+  const std::ptrdiff_t destPitch = GetPitch(), sourcePitch = source.GetPitch();
+  const std::ptrdiff_t maskPitch = mask != nullptr ? mask->GetPitch() : 0;
+  const auto readSource = [&](std::int32_t ix, std::int32_t iy) {
+    if (!direct) return source.GetPixel(ix, iy);
+    std::uint32_t p = 0;
+    std::memcpy(
+        &p, sourceLock->Bits() + (iy - readable.Top) * sourcePitch + (ix - readable.Left) * bytes,
+        static_cast<std::size_t>(bytes));
+    return p;
+  };
+  const auto readMask = [&](std::int32_t ix, std::int32_t iy) -> std::uint32_t {
+    if (!direct) return mask->GetPixel(ix, iy) & 0xFF;
+    return maskLock->Bits()[(iy - readable.Top) * maskPitch + (ix - readable.Left)];
+  };
+  const auto destAt = [&](std::int32_t dx, std::int32_t dy) {
+    return destLock.Bits() + (dy - cut.Top) * destPitch + (dx - cut.Left) * bytes;
+  };
   const TChannels dc(*this), sc(source);
   const std::uint32_t a = AlphaByte(alpha);
   const bool add = alpha > 255;
@@ -439,14 +463,19 @@ void TCustomDIBX::RotZoomDrawSmooth(std::int32_t x, std::int32_t y, double zoomX
           continue;
         }
         const auto ix = static_cast<std::int32_t>(sx), iy = static_cast<std::int32_t>(sy);
-        const std::uint32_t m = mask != nullptr ? mask->GetPixel(ix, iy) & 0xFF : 255;
+        const std::uint32_t m = mask != nullptr ? readMask(ix, iy) : 255;
         if (m == 0) continue;
-        const std::uint32_t p = source.GetPixel(ix, iy);
+        const std::uint32_t p = readSource(ix, iy);
         for (int c = 0; c < 3; ++c) sum[c] += static_cast<std::uint64_t>(sc.Get(p, c)) * m;
         coverage += m;
         ++count;
       }
-      const std::uint32_t d = GetPixel(dx, dy);
+      std::uint32_t d = 0;
+      if (direct) {
+        std::memcpy(&d, destAt(dx, dy), static_cast<std::size_t>(bytes));
+      } else {
+        d = GetPixel(dx, dy);
+      }
       std::uint32_t out = 0;
       if (count == 0) {
         for (int c = 0; c < 3; ++c) out |= dc.Get(d, c) << dc.Shift[c];
@@ -467,7 +496,11 @@ void TCustomDIBX::RotZoomDrawSmooth(std::int32_t x, std::int32_t y, double zoomX
           out |= (r << dc.Shift[c]) & dc.Mask[c];
         }
       }
-      SetPixel(dx, dy, out);
+      if (direct) {
+        std::memcpy(destAt(dx, dy), &out, static_cast<std::size_t>(bytes));
+      } else {
+        SetPixel(dx, dy, out);
+      }
     }
   }
 }

@@ -340,6 +340,71 @@ TEST(RotZoomSmooth, FieldsMaskAndAdd) {
                                        (4u + (30u * 21 >> 8)));
 }
 
+// A surface that only passes pixel reads and writes on to a memory surface: the draws see no
+// memory surface and take their GetPixel and SetPixel routes.
+class TPixelsOnly : public TCustomDIBX {
+ public:
+  explicit TPixelsOnly(TDIBX& inner) : m_inner(inner) {}
+  bool IsEmpty() const override { return m_inner.IsEmpty(); }
+  std::int32_t GetBitCount() const override { return m_inner.GetBitCount(); }
+  std::int32_t GetStorageBitCount() const override { return m_inner.GetStorageBitCount(); }
+  std::uint32_t GetRedMask() const override { return m_inner.GetRedMask(); }
+  std::uint32_t GetGreenMask() const override { return m_inner.GetGreenMask(); }
+  std::uint32_t GetBlueMask() const override { return m_inner.GetBlueMask(); }
+  std::int32_t GetPitch() const override { return m_inner.GetPitch(); }
+  std::uint32_t GetPixel(std::int32_t x, std::int32_t y) const override {
+    return m_inner.GetPixel(x, y);
+  }
+  void SetPixel(std::int32_t x, std::int32_t y, std::uint32_t v) override {
+    m_inner.SetPixel(x, y, v);
+  }
+  std::int32_t GetWidth() const override { return m_inner.GetWidth(); }
+  std::int32_t GetHeight() const override { return m_inner.GetHeight(); }
+  std::uint8_t* Lock(std::int32_t x, std::int32_t y) override { return m_inner.Lock(x, y); }
+
+ private:
+  TDIBX& m_inner;
+};
+
+// The smoothed draw reads and writes memory surfaces through their locks and any other surface
+// through GetPixel and SetPixel: both give the same pixels, over random turns, zooms, masks,
+// alphas, clips and source rectangles.
+TEST(RotZoomSmooth, MemoryAndPixelRoutesAgree) {
+  std::mt19937 rng(8);
+  for (const int bitCount : kDepths) {
+    for (int iteration = 0; iteration < 60; ++iteration) {
+      const int w = 1 + static_cast<int>(rng() % 20), h = 1 + static_cast<int>(rng() % 20);
+      TDIBX source, mask, start;
+      Random(source, rng, w, h, bitCount);
+      Random(mask, rng, w, h, 8);
+      Random(start, rng, 30, 30, bitCount);
+      if (rng() % 3 == 0) start.ClipRect = TRect{3, 2, 3 + static_cast<int>(rng() % 30), 25};
+      TDIBX memory, inner;
+      CopyInto(memory, start);
+      CopyInto(inner, start);
+      memory.ClipRect = start.ClipRect;
+      TPixelsOnly pixels(inner);
+      pixels.ClipRect = start.ClipRect;
+      const int l = static_cast<int>(rng() % 3) - 1, t = static_cast<int>(rng() % 3) - 1;
+      const TRect r{l, t, l + 1 + static_cast<int>(rng() % (w + 2)),
+                    t + 1 + static_cast<int>(rng() % (h + 2))};
+      const double zoomX = 0.3 + (rng() % 300) / 100.0, zoomY = 0.3 + (rng() % 300) / 100.0;
+      const double angle = (static_cast<int>(rng() % 1400) - 700) / 100.0;
+      const int alpha = static_cast<int>(rng() % 520);
+      const bool mirrorH = rng() % 2 == 0, flipV = rng() % 2 == 0;
+      TDIBX* m = rng() % 2 == 0 ? &mask : nullptr;
+      const int x = static_cast<int>(rng() % 30), y = static_cast<int>(rng() % 30);
+      const int cx = static_cast<int>(rng() % (w + 2)) - 1,
+                cy = static_cast<int>(rng() % (h + 2)) - 1;
+      memory.RotZoomDrawSmooth(x, y, zoomX, zoomY, source, r, cx, cy, angle, mirrorH, flipV, m,
+                               alpha);
+      pixels.RotZoomDrawSmooth(x, y, zoomX, zoomY, source, r, cx, cy, angle, mirrorH, flipV, m,
+                               alpha);
+      ASSERT_EQ(Pixels(memory), Pixels(inner)) << bitCount << " bits, iteration " << iteration;
+    }
+  }
+}
+
 // Zooms of 1e-9 and 1e9, non-finite and huge angles, and a source 40000 pixels wide, whose steps
 // and positions no 32-bit walk holds: the memory surface's routines agree with the base ones and
 // (under the sanitizers) nothing is undefined.
