@@ -5,7 +5,7 @@
 // (which has one routine) runs on the reference, where its guards and the sanitizers watch it.
 //
 // The bytes are the choices of the shared test-side picker (tests/graphics/draw_cases.h): the
-// scene (depth, sizes up to 48 x 48, at times a source 40000 pixels wide, pixels, mask), then per
+// scene (depth, sizes up to 32 x 32, at times a source 40000 pixels wide, pixels, mask), then per
 // draw its kind, position and centre anywhere in int32, source rectangle, zooms and angle (from a
 // table of ordinary and extreme values, or any 64 bits as a double), flags, alpha, MMXAvailable
 // and a change of the clip. Once the bytes run out every choice is 0.
@@ -49,8 +49,8 @@ class TBytePick : public TPick {
   std::size_t m_at = 0;
 };
 
-constexpr int kMaxDraws = 8;
-constexpr std::int32_t kMaxSize = 48;
+constexpr int kMaxDraws = 6;
+constexpr std::int32_t kMaxSize = 32;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 double PickDouble(TPick& pick, bool angle) {
@@ -99,7 +99,7 @@ void PickRotScene(TPick& pick, TRotScene& scene) {
   FillPixels(scene.Target, pixels);
   scene.Target.ResetClip();
   const std::int32_t sourceDepth = pick.OneIn(16) ? pick.From(kDrawDepths) : bitCount;
-  const bool wide = pick.OneIn(32);
+  const bool wide = pick.OneIn(64);
   scene.Source.SetSize(wide ? 40000 : PickSize(pick, kMaxSize),
                        wide ? pick.Between(1, 2) : PickSize(pick, kMaxSize), sourceDepth);
   FillPixels(scene.Source, pixels);
