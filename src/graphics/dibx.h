@@ -20,7 +20,8 @@
 // - Positions and rectangles are in pixels of the surface they refer to; right and bottom are
 //   exclusive. Every draw clips its destination to GetClipRect and the surface's bounds. The
 //   unscaled blits also cut SrcRect to the source's (and the mask's) bounds, moving the
-//   destination with it; the other draws expect SrcRect to lie inside the source.
+//   destination with it. The other draws leave every destination pixel whose sample falls
+//   outside SrcRect, the source or the mask, so a SrcRect past the source draws only its inside.
 // - The source has the destination's pixel format; a mask is an 8-bit TDIBX whose image bytes are
 //   read directly, 0 transparent and 255 opaque.
 // - Transparent skips source pixels equal to the source's TransColor (-1: none). MirrorH reads the
@@ -216,8 +217,7 @@ class TCustomDIBX {
   // surface 8-8-8, so only the blue mask covers an index and the index itself is blended or
   // added), except DrawAdd, which sums the indices. 1- and 4-bit surfaces are never drawn on.
   // Alpha and level 0 draw nothing; above 255 count as 255.
-  // The rotations, stretches and tile draws below draw nothing yet unless their comment says
-  // otherwise.
+  // The stretches and tile draws below draw nothing yet unless their comment says otherwise.
   virtual void DrawAll(TCustomDIBX& source);
   virtual void Draw(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
                     bool transparent, bool mirrorH, bool flipV);
@@ -243,14 +243,43 @@ class TCustomDIBX {
                                 TCustomDIBX& source, std::int32_t centreX, std::int32_t centreY,
                                 double angle, bool transparent, bool mirrorH, bool flipV,
                                 std::int32_t alpha, const std::array<std::int32_t, 5>& extra);
+  // The rotating draws: srcRect zoomed by zoomX and zoomY, turned by angle (radians, clockwise on
+  // the screen) about source point (centreX, centreY), which lands on (x, y). Each destination
+  // pixel of the bounding rectangle (GetRotatedBounds less one pixel right and bottom) samples
+  // its nearest source pixel through 16.16 steps, each c / zoom or s / zoom times 65536
+  // truncated; the sampled column and row are mirrored inside srcRect by mirrorH and flipV. A
+  // pixel is left when its sample lies outside srcRect, the source (or the mask), or is the key
+  // (the source's TransColor when transparent is set, compared as Draw compares it). Alpha as
+  // ApplyAlpha, past 511 as 511. 15 and 16 bits blend and add three channels; 32 bits blend and
+  // add all four bytes; 24 bits blend below 255 and copy from 255 on (the additive range is drawn
+  // opaque); 8 bits, a source of another storage depth, a mask that is not 8-bit, alpha 0, a
+  // zoom not above 0 or a zoom or angle that is not finite draw nothing.
   virtual void RotZoomDraw(std::int32_t x, std::int32_t y, double zoomX, double zoomY,
                            TCustomDIBX& source, const TRect& srcRect, std::int32_t centreX,
                            std::int32_t centreY, double angle, bool transparent, bool mirrorH,
                            bool flipV, std::int32_t alpha);
+  // The same through the mask's coverage m at the sample (no key). Weight W = m when the low byte
+  // of alpha is 255, else (m * (alpha & 255)) >> 8; 1..255 blend with W, 256..511 add at level W,
+  // so full coverage at alpha 255 still blends (255 over 0 gives 254). With MMXAvailable and
+  // neither mirrorH nor flipV, 15- and 16-bit destinations at alpha 255 copy where m is 255, and
+  // 32-bit ones copy there at alpha 255 and otherwise weigh the alpha or level itself at m 255,
+  // skipping a level of 0.
   virtual void RotZoomDrawMasked(std::int32_t x, std::int32_t y, double zoomX, double zoomY,
                                  TCustomDIBX& source, const TRect& srcRect, std::int32_t centreX,
                                  std::int32_t centreY, double angle, bool mirrorH, bool flipV,
                                  TDIBX& mask, std::int32_t alpha);
+  // The smoothed rotating draw, in floating point: four sub-samples half a source pixel apart
+  // along the turned axes, each rounded to its nearest pixel (halves to even) and counted where it
+  // lies in srcRect, the source and the mask with coverage above 0 (no mask: 255). Coverage k =
+  // (sum of m) >> 2, the value of a channel (sum of channel * m / count) >> 8; alpha below 255 in
+  // the low byte scales k; 256..511 adds, else blends with k (255 takes the value). Every pixel of
+  // its bounding rectangle (GetRotatedBounds of the unmirrored centre) inside the clip is
+  // rewritten from three channels: the fourth byte of a 32-bit pixel becomes 0 and a pixel
+  // without samples keeps its channels. The same refusals as RotZoomDraw.
+  void RotZoomDrawSmooth(std::int32_t x, std::int32_t y, double zoomX, double zoomY,
+                         TCustomDIBX& source, const TRect& srcRect, std::int32_t centreX,
+                         std::int32_t centreY, double angle, bool mirrorH, bool flipV, TDIBX* mask,
+                         std::int32_t alpha);
   virtual void StretchDrawAlpha(const TRect& destRect, TCustomDIBX& source, const TRect& srcRect,
                                 bool transparent, bool mirrorH, bool flipV, std::int32_t alpha);
   virtual void StretchDrawAlphaMasked(const TRect& destRect, TCustomDIBX& source,
@@ -406,6 +435,19 @@ class TCustomDIBX {
   bool PrepareColorMasked(std::int32_t x, std::int32_t y, const TDIBX& mask, const TRect& maskRect,
                           bool mirrorH, bool flipV, TRect& dest, TRect& cut, TRect& src) const;
 };
+
+// The destination rectangle a rotating draw of a srcRect-sized picture can touch, for the
+// centre (centreX, centreY) of the picture as shown: with mirrorH it is taken as srcWidth -
+// centreX - 1, with flipV as srcHeight - centreY - 1. One pixel larger on the right and bottom
+// than the draws' own rectangle; (0, 0, 0, 0) for a zoom not above 0 or a zoom or angle that is
+// not finite. Edges past the int32 range are held to it.
+TRect GetRotatedBounds(std::int32_t x, std::int32_t y, std::int32_t centreX, std::int32_t centreY,
+                       double angle, const TRect& srcRect, double zoomX, double zoomY,
+                       std::int32_t srcWidth, std::int32_t srcHeight, bool mirrorH, bool flipV);
+
+// Whether source pixel s is the key of a plain keyed copy at the depth: compared at the depth's
+// width (bytes 0xFF and words 0xFFFF match -1), while at 24 and 32 bits -1 is no key.
+bool IsDrawKey(std::uint32_t s, std::int32_t key, std::int32_t bitCount);
 
 // A held Lock: locks at construction, unlocks at destruction when the lock gave an address.
 class TDIBXLock {

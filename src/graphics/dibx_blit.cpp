@@ -31,21 +31,6 @@ bool FastDepth(std::int32_t bitCount) {
   return MMXAvailable && (bitCount == 15 || bitCount == 16 || bitCount == 32);
 }
 
-// Whether a source pixel is the key of the plain keyed copy, compared at the depth's width. At
-// 32 bits -1 is no key, so that an all-ones (opaque white) pixel is still drawn; at 8 and 16 bits
-// the narrowed -1 does match bytes 0xFF and words 0xFFFF, which sources rely on as their key.
-bool IsDrawKey(std::uint32_t s, std::int32_t key, std::int32_t bitCount) {
-  switch (bitCount) {
-    case 8:
-      return (s & 0xFF) == (static_cast<std::uint32_t>(key) & 0xFF);
-    case 15:
-    case 16:
-      return (s & 0xFFFF) == (static_cast<std::uint32_t>(key) & 0xFFFF);
-    default:
-      return key != -1 && s == static_cast<std::uint32_t>(key);
-  }
-}
-
 // The key of the translucent and additive copies: the whole pixel against the whole key, where -1
 // is no key at every depth (it could only ever match a 32-bit all-ones pixel).
 bool IsBlendKey(std::uint32_t s, std::int32_t key) {
@@ -94,6 +79,20 @@ void CutSource(TRect& src, const TRect& bounds, std::int64_t& x, std::int64_t& y
 }
 
 }  // namespace
+
+// At 32 bits -1 is no key, so that an all-ones (opaque white) pixel is still drawn; at 8 and 16
+// bits the narrowed -1 does match bytes 0xFF and words 0xFFFF, which sources rely on as their key.
+bool IsDrawKey(std::uint32_t s, std::int32_t key, std::int32_t bitCount) {
+  switch (bitCount) {
+    case 8:
+      return (s & 0xFF) == (static_cast<std::uint32_t>(key) & 0xFF);
+    case 15:
+    case 16:
+      return (s & 0xFFFF) == (static_cast<std::uint32_t>(key) & 0xFFFF);
+    default:
+      return key != -1 && s == static_cast<std::uint32_t>(key);
+  }
+}
 
 namespace {
 

@@ -97,6 +97,17 @@ class TDIBX : public TCustomDIBX {
                      bool mirrorH, bool flipV, TDIBX& mask, std::int32_t level) override;
   void DrawColorMasked(std::int32_t x, std::int32_t y, TDIBX& mask, const TRect& maskRect,
                        bool mirrorH, bool flipV, std::uint32_t pixel, std::int32_t alpha) override;
+  // The rotating draws gather each destination row's samples into a row of pixels and of
+  // coverage bytes and draw it through the masked row routines, whenever the source (and mask)
+  // are other memory surfaces of the right storage and this surface has a row format; mirrored
+  // and flipped draws included. Otherwise the base routines.
+  void RotZoomDraw(std::int32_t x, std::int32_t y, double zoomX, double zoomY, TCustomDIBX& source,
+                   const TRect& srcRect, std::int32_t centreX, std::int32_t centreY, double angle,
+                   bool transparent, bool mirrorH, bool flipV, std::int32_t alpha) override;
+  void RotZoomDrawMasked(std::int32_t x, std::int32_t y, double zoomX, double zoomY,
+                         TCustomDIBX& source, const TRect& srcRect, std::int32_t centreX,
+                         std::int32_t centreY, double angle, bool mirrorH, bool flipV, TDIBX& mask,
+                         std::int32_t alpha) override;
   void FillRect(const TRect& rect, std::uint32_t pixel) override;
   void FillRectAlpha(const TRect& rect, std::uint32_t pixel, std::int32_t alpha) override;
   void FillRectAdd(const TRect& rect, std::uint32_t pixel) override;
@@ -109,6 +120,12 @@ class TDIBX : public TCustomDIBX {
   bool DrawRows(TRowOp op, std::int32_t x, std::int32_t y, TCustomDIBX& source,
                 const TRect& srcRect, bool transparent, bool mirrorH, bool flipV, TDIBX* mask,
                 std::int32_t weight);
+  // A rotating draw through the gather and the row routines with `job` (its operation, weight
+  // and rules set); false (nothing done) where the rows do not apply, for the base routine.
+  bool RotZoomRows(TRowJob job, std::int32_t x, std::int32_t y, double zoomX, double zoomY,
+                   TCustomDIBX& source, const TRect& srcRect, std::int32_t centreX,
+                   std::int32_t centreY, double angle, bool mirrorH, bool flipV, TDIBX* mask,
+                   bool keyed);
   // The channel fills through the row routines at weight alpha; false (nothing done) where this
   // surface has no row format, for the base routine to run.
   bool FillRectRows(TRowOp op, const TRect& rect, std::uint32_t pixel, std::int32_t alpha);

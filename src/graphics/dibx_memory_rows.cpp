@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "graphics/dibx.h"
 #include "graphics/dibx_memory.h"
+#include "graphics/dibx_rotzoom.h"
 #include "graphics/dibx_rows.h"
 
 namespace orvi {
@@ -257,6 +259,135 @@ void TDIBX::FillRectAdd(const TRect& rect, std::uint32_t pixel) {
 
 void TDIBX::FillRectSub(const TRect& rect, std::uint32_t pixel) {
   if (!FillRectRows(roFillSub, rect, pixel, 0)) TCustomDIBX::FillRectSub(rect, pixel);
+}
+
+bool TDIBX::RotZoomRows(TRowJob job, std::int32_t x, std::int32_t y, double zoomX, double zoomY,
+                        TCustomDIBX& source, const TRect& srcRect, std::int32_t centreX,
+                        std::int32_t centreY, double angle, bool mirrorH, bool flipV, TDIBX* mask,
+                        bool keyed) {
+  TDIBX* from = RowSource(*this, source);
+  if (from == nullptr || (mask != nullptr && mask->GetStorageBitCount() != 8)) return false;
+  TRotZoomWalk w;
+  if (!PrepareRotZoom(*this, x, y, zoomX, zoomY, source, srcRect, centreX, centreY, angle, mirrorH,
+                      flipV, mask, w)) {
+    return true;
+  }
+  job.Format = *RowFormatOf(*this);
+  TDIBXLock destLock(*this, w.Cut.Left, w.Cut.Top);
+  if (!destLock) return true;
+  TDIBXLock sourceLock(*from, w.Readable.Left, w.Readable.Top);
+  if (!sourceLock) return true;
+  std::optional<TDIBXLock> maskLock;
+  if (mask != nullptr) {
+    maskLock.emplace(*mask, w.Readable.Left, w.Readable.Top);
+    if (!*maskLock) return true;
+  }
+  std::int64_t columnLo, columnHi, rowLo, rowHi;
+  RawColumns(w, columnLo, columnHi);
+  RawRows(w, rowLo, rowHi);
+  TGatherJob gather;
+  gather.Format = job.Format;
+  gather.Source = sourceLock.Bits();
+  gather.SourcePitch = from->GetPitch();
+  gather.Mask = maskLock ? maskLock->Bits() : nullptr;
+  gather.MaskPitch = mask != nullptr ? mask->GetPitch() : 0;
+  gather.DuDx = w.DuDx;
+  gather.DvDx = w.DvDx;
+  // Columns and rows counted from the readable rectangle's corner, where the locks point.
+  gather.MirrorH = mirrorH;
+  gather.FlipV = flipV;
+  gather.ColumnBase = mirrorH
+                          ? static_cast<std::int64_t>(w.Src.Right) - 1 - columnLo - w.Readable.Left
+                          : columnLo - w.Readable.Left;
+  gather.RowBase = flipV ? static_cast<std::int64_t>(w.Src.Bottom) - 1 - rowLo - w.Readable.Top
+                         : rowLo - w.Readable.Top;
+  gather.Keyed = keyed;
+  gather.Key = Stored(static_cast<std::uint32_t>(source.TransColor), job.Format);
+  const std::int32_t width = w.Cut.Right - w.Cut.Left;
+  const std::size_t size = job.Format == rf8888 ? 4 : 2;
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * size);
+  std::vector<std::uint8_t> coverage(static_cast<std::size_t>(width));
+  const std::ptrdiff_t pitch = GetPitch();
+  for (std::int32_t row = 0; row < w.Cut.Bottom - w.Cut.Top; ++row) {
+    const TWide u0 = w.RowU(row), v0 = w.RowV(row);
+    std::int32_t first, last;
+    SampledSpan(u0, w.DuDx, v0, w.DvDx, columnLo, columnHi, rowLo, rowHi, width, first, last);
+    if (first >= last) continue;
+    // Inside the span every sample lies in [lo, hi) of its axis, so these fit 64 bits.
+    gather.U = static_cast<std::int64_t>(u0 + static_cast<TWide>(first) * w.DuDx -
+                                         static_cast<TWide>(columnLo) * 65536);
+    gather.V = static_cast<std::int64_t>(v0 + static_cast<TWide>(first) * w.DvDx -
+                                         static_cast<TWide>(rowLo) * 65536);
+    const std::int32_t n = last - first;
+    GatherRow(gather, pixels.data(), coverage.data(), n);
+    RunRowJob(job, n, 1, destLock.Bits() + pitch * row + static_cast<std::ptrdiff_t>(size) * first,
+              0, pixels.data(), 0, coverage.data(), 0);
+  }
+  return true;
+}
+
+void TDIBX::RotZoomDraw(std::int32_t x, std::int32_t y, double zoomX, double zoomY,
+                        TCustomDIBX& source, const TRect& srcRect, std::int32_t centreX,
+                        std::int32_t centreY, double angle, bool transparent, bool mirrorH,
+                        bool flipV, std::int32_t alpha) {
+  const std::optional<TRowFormat> format = RowFormatOf(*this);
+  if (alpha > 0 && format) {
+    // The sampled pixels arrive with coverage 255 (0 where left): the copy takes them, and the
+    // blend and add weigh them with the alpha or level itself, all four bytes at 32 bits.
+    TRowJob job;
+    switch (AlphaModeOf(alpha)) {
+      case amCopy:
+        job.Op = roMaskedCopy;
+        break;
+      case amBlend:
+        job.Op = roMaskedBlend;
+        break;
+      default:
+        job.Op = roMaskedAdd;
+        break;
+    }
+    job.Weight = AlphaByte(alpha);
+    job.Fourth = *format == rf8888;
+    job.Coverage = crFullCoverage;
+    // At 32 bits the key -1 is no key, so that opaque white with a fourth byte of 0xFF is drawn.
+    const bool keyed = transparent && !(*format == rf8888 && source.TransColor == -1);
+    if (RotZoomRows(job, x, y, zoomX, zoomY, source, srcRect, centreX, centreY, angle, mirrorH,
+                    flipV, nullptr, keyed)) {
+      return;
+    }
+  }
+  TCustomDIBX::RotZoomDraw(x, y, zoomX, zoomY, source, srcRect, centreX, centreY, angle,
+                           transparent, mirrorH, flipV, alpha);
+}
+
+void TDIBX::RotZoomDrawMasked(std::int32_t x, std::int32_t y, double zoomX, double zoomY,
+                              TCustomDIBX& source, const TRect& srcRect, std::int32_t centreX,
+                              std::int32_t centreY, double angle, bool mirrorH, bool flipV,
+                              TDIBX& mask, std::int32_t alpha) {
+  const std::optional<TRowFormat> format = RowFormatOf(*this);
+  if (alpha > 0 && format) {
+    TRowJob job;
+    job.Weight = AlphaByte(alpha);
+    job.Fourth = *format == rf8888;
+    const bool add = alpha > 255;
+    const bool fast = MMXAvailable && !mirrorH && !flipV && (*format == rf8888 || alpha == 255);
+    if (fast && alpha == 255) {
+      // Full coverage copies, any other blends with the coverage itself.
+      job.Op = roMaskedCopy;
+    } else {
+      job.Op = add ? roMaskedAdd : roMaskedBlend;
+      // The fast 32-bit routines weigh the alpha or level itself at full coverage (a level of 0
+      // then adds nothing to any of the four bytes); the per-pixel ones the coverage itself at
+      // alpha 255 in the low byte.
+      job.Coverage = fast ? crByFormat : crFullWeight;
+    }
+    if (RotZoomRows(job, x, y, zoomX, zoomY, source, srcRect, centreX, centreY, angle, mirrorH,
+                    flipV, &mask, false)) {
+      return;
+    }
+  }
+  TCustomDIBX::RotZoomDrawMasked(x, y, zoomX, zoomY, source, srcRect, centreX, centreY, angle,
+                                 mirrorH, flipV, mask, alpha);
 }
 
 }  // namespace orvi

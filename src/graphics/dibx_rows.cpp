@@ -60,6 +60,14 @@ std::uint32_t FillSub(std::uint32_t p, std::uint32_t d, const TChannelMasks& c) 
 
 // The weight of a masked pixel of coverage m (1..255) at weight a.
 std::uint32_t MaskedWeight(const TRowJob& job, std::uint32_t m, std::uint32_t a) {
+  switch (job.Coverage) {
+    case crByFormat:
+      break;
+    case crFullCoverage:
+      return m == 255 ? a : (m * a) >> 8;
+    case crFullWeight:
+      return a == 255 ? m : (m * a) >> 8;
+  }
   return job.Fourth && m == 255 ? a : (m * a) >> 8;
 }
 
@@ -179,6 +187,53 @@ void PortableRow(const TRowJob& job, std::uint8_t* dest, const std::uint8_t* sou
   } else {
     Row<std::uint16_t>(job, dest, source, mask, count);
   }
+}
+
+void PortableGather(const TGatherJob& job, std::uint8_t* pixels, std::uint8_t* coverage,
+                    std::int32_t count) {
+  const std::ptrdiff_t size = job.Format == rf8888 ? 4 : 2;
+  const std::int64_t columnStep = job.MirrorH ? -1 : 1, rowStep = job.FlipV ? -1 : 1;
+  std::int64_t u = job.U, v = job.V;
+  for (std::int32_t i = 0; i < count; ++i, u += job.DuDx, v += job.DvDx) {
+    const std::int64_t column = job.ColumnBase + columnStep * (u >> 16);
+    const std::int64_t row = job.RowBase + rowStep * (v >> 16);
+    const std::uint8_t* from = job.Source + row * job.SourcePitch + column * size;
+    std::uint32_t p;
+    std::uint8_t m = 255;
+    if (size == 4) {
+      std::memcpy(&p, from, 4);
+      std::memcpy(pixels + 4 * static_cast<std::ptrdiff_t>(i), &p, 4);
+    } else {
+      std::uint16_t w;
+      std::memcpy(&w, from, 2);
+      std::memcpy(pixels + 2 * static_cast<std::ptrdiff_t>(i), &w, 2);
+      p = w;
+    }
+    if (job.Mask != nullptr) m = job.Mask[row * job.MaskPitch + column];
+    if (job.Keyed && p == job.Key) m = 0;
+    coverage[i] = m;
+  }
+}
+
+namespace {
+
+TGatherRoutine GatherOf(TRowCode code) {
+  switch (code) {
+    case rcAVX2:
+      return AVX2Gather;
+    case rcSSE2:
+      return SSE2Gather;
+    case rcPortable:
+      break;
+  }
+  return PortableGather;
+}
+
+}  // namespace
+
+void GatherRow(const TGatherJob& job, std::uint8_t* pixels, std::uint8_t* coverage,
+               std::int32_t count) {
+  if (count > 0) GatherOf(g_rowCode)(job, pixels, coverage, count);
 }
 
 bool RowCodeAvailable(TRowCode code) {

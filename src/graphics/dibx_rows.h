@@ -37,6 +37,12 @@ enum TRowOp {
 // pixels with the channel bytes blue, green, red and a fourth byte.
 enum TRowFormat { rf555, rf565, rf8888 };
 
+// The masked routines' weight of coverage m at weight a: (m * a) >> 8, except
+// - crByFormat: a at m = 255 where Fourth is set (the fast 32-bit routines);
+// - crFullCoverage: a at m = 255 in every format (a rotating draw's sampled pixel);
+// - crFullWeight: m at a = 255 (the rotating masked draw's per-pixel routine).
+enum TCoverageRule { crByFormat, crFullCoverage, crFullWeight };
+
 struct TRowJob {
   TRowOp Op = roFill;
   TRowFormat Format = rf8888;
@@ -45,8 +51,11 @@ struct TRowJob {
   // coverage the weights are a (32 bits) or, for DrawColorMasked at a = 255, m.
   bool Fast = false;
   // 32 bits: the fourth byte is computed like a channel; otherwise a computed pixel's fourth
-  // byte is 0 (copied and skipped pixels keep theirs). Only with Fast.
+  // byte is 0 (copied and skipped pixels keep theirs). The unscaled draws set it only with Fast;
+  // the rotating draws always at 32 bits.
   bool Fourth = false;
+  // How roMaskedBlend and roMaskedAdd weigh coverage m at weight a where it is not (m * a) >> 8.
+  TCoverageRule Coverage = crByFormat;
   // Whether source pixels equal to Key are left, and Key as the storage holds it.
   bool Keyed = false;
   std::uint32_t Key = 0;
@@ -72,6 +81,40 @@ void SSE2Row(const TRowJob& job, std::uint8_t* dest, const std::uint8_t* source,
 // Only where the processor has AVX2.
 void AVX2Row(const TRowJob& job, std::uint8_t* dest, const std::uint8_t* source,
              const std::uint8_t* mask, std::int32_t count);
+
+// One row of samples of a rotating draw, gathered into a row of pixels and a row of coverage
+// bytes for the masked row routines. Pixel i samples u = U + i * DuDx and v = V + i * DvDx
+// (16.16); it reads column ColumnBase + (u >> 16), or ColumnBase - (u >> 16) with MirrorH, and
+// row RowBase + (v >> 16), or RowBase - (v >> 16) with FlipV, counted from the pixel at Source
+// (and the byte at Mask). Every sample given lies in the source: u and v are never negative and
+// the columns and rows read exist. The coverage is the mask's byte (255 without a mask), or 0
+// for a source pixel equal to Key where Keyed (compared as the storage holds it).
+struct TGatherJob {
+  TRowFormat Format = rf8888;
+  const std::uint8_t* Source = nullptr;
+  std::ptrdiff_t SourcePitch = 0;
+  const std::uint8_t* Mask = nullptr;
+  std::ptrdiff_t MaskPitch = 0;
+  std::int64_t U = 0, V = 0, DuDx = 0, DvDx = 0;
+  std::int64_t ColumnBase = 0, RowBase = 0;
+  bool MirrorH = false, FlipV = false;
+  bool Keyed = false;
+  std::uint32_t Key = 0;
+};
+
+using TGatherRoutine = void (*)(const TGatherJob& job, std::uint8_t* pixels, std::uint8_t* coverage,
+                                std::int32_t count);
+
+void PortableGather(const TGatherJob& job, std::uint8_t* pixels, std::uint8_t* coverage,
+                    std::int32_t count);
+void SSE2Gather(const TGatherJob& job, std::uint8_t* pixels, std::uint8_t* coverage,
+                std::int32_t count);
+// Only where the processor has AVX2.
+void AVX2Gather(const TGatherJob& job, std::uint8_t* pixels, std::uint8_t* coverage,
+                std::int32_t count);
+// The gather in the coding in use.
+void GatherRow(const TGatherJob& job, std::uint8_t* pixels, std::uint8_t* coverage,
+               std::int32_t count);
 
 // The codings of the row routines, narrowest first.
 enum TRowCode { rcPortable, rcSSE2, rcAVX2 };

@@ -71,6 +71,22 @@ struct TAVX2 {
   static T Coverage16(const std::uint8_t* m) {
     return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m)));
   }
+  static T Add32(T a, T b) { return _mm256_add_epi32(a, b); }
+  static T Sub32(T a, T b) { return _mm256_sub_epi32(a, b); }
+  static T Srl32(T a, int n) { return _mm256_srli_epi32(a, n); }
+  // Eight 32-bit pixels at row * pitch + column * 4 bytes from base, which the caller keeps
+  // within 32-bit offsets.
+  static constexpr bool kGather32 = true;
+  static T Gather32(const std::uint8_t* base, T row, T column, std::ptrdiff_t pitch) {
+    const T offsets =
+        _mm256_add_epi32(_mm256_mullo_epi32(row, Set32(static_cast<std::uint32_t>(pitch))),
+                         _mm256_slli_epi32(column, 2));
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), offsets, 1);
+  }
+  // Bit k set where lane k is all ones.
+  static std::uint32_t Lanes32(T a) {
+    return static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(a)));
+  }
   static void Rest(const TRowJob& job, std::uint8_t* d, const std::uint8_t* s,
                    const std::uint8_t* m, std::int32_t n) {
     SSE2Row(job, d, s, m, n);
@@ -82,6 +98,11 @@ struct TAVX2 {
 void AVX2Row(const TRowJob& job, std::uint8_t* dest, const std::uint8_t* source,
              const std::uint8_t* mask, std::int32_t count) {
   VectorRow<TAVX2>(job, dest, source, mask, count);
+}
+
+void AVX2Gather(const TGatherJob& job, std::uint8_t* pixels, std::uint8_t* coverage,
+                std::int32_t count) {
+  VectorGather<TAVX2>(job, pixels, coverage, count);
 }
 
 }  // namespace orvi

@@ -14,6 +14,7 @@
 // instruction set, and no copy may be shared between them.
 
 #include <cstdint>
+#include <cstring>
 
 #include "graphics/dibx_rows.h"
 
@@ -167,11 +168,15 @@ std::int32_t VectorBody(const TRowJob& job, std::uint8_t* d, const std::uint8_t*
   const W w = F::Expand(weight), iw = F::Invert(w);
   std::int32_t i = 0;
   const auto at = [](std::int32_t k) { return B * k; };
-  // The masked weight (m * a) >> 8, or a at full coverage where the fourth byte is a channel.
-  const T fourthFull = Flag<V>(job.Fourth);
+  // The masked weight (m * a) >> 8, or a at full coverage where the fourth byte is a channel or
+  // the rule asks it, or m itself at a = 255 where the rule asks that.
+  const T fullCoverage =
+      Flag<V>((job.Coverage == crByFormat && job.Fourth) || job.Coverage == crFullCoverage);
+  const T weighsCoverage = Flag<V>(job.Coverage == crFullWeight && job.Weight == 255);
   const auto maskedWeight = [&](T c) {
     const T scaled = V::Srl16(V::Mul16(c, weight), 8);
-    return Select<V>(V::And(F::WeightEqual(c, 255), fourthFull), weight, scaled);
+    return Select<V>(weighsCoverage, c,
+                     Select<V>(V::And(F::WeightEqual(c, 255), fullCoverage), weight, scaled));
   };
   switch (job.Op) {
     case roFill:
@@ -304,6 +309,88 @@ void VectorRow(const TRowJob& job, std::uint8_t* d, const std::uint8_t* s, const
   const std::ptrdiff_t step = job.MirrorH ? -done : done;
   V::Rest(job, d + size * done, s != nullptr ? s + size * step : nullptr,
           m != nullptr ? m + step : nullptr, n - done);
+}
+
+// The gather of a rotating draw's samples: the sample positions of a register of pixels are
+// stepped in 32-bit lanes, and the pixels are fetched lane by lane, or by the coding's own
+// gather (V::kGather32) for 32-bit pixels. Rows whose positions or offsets do not fit 32-bit
+// lanes (sources past 32767 pixels) take the portable coding, which steps in 64 bits.
+inline bool GatherLanesFit(const TGatherJob& job, std::int32_t count, std::int32_t lanes) {
+  constexpr std::int64_t kLimit = std::int64_t{1} << 31;
+  // Every sample given is inside the source, so the last one is formed without overflow.
+  const std::int64_t lastU = job.U + (count - 1) * job.DuDx;
+  const std::int64_t lastV = job.V + (count - 1) * job.DvDx;
+  const auto fits = [](std::int64_t v) { return v >= 0 && v < kLimit; };
+  return fits(job.U) && fits(job.V) && fits(lastU) && fits(lastV) &&
+         fits(job.ColumnBase + (kLimit >> 16)) && fits(job.RowBase + (kLimit >> 16)) &&
+         job.DuDx > -kLimit / lanes && job.DuDx < kLimit / lanes && job.DvDx > -kLimit / lanes &&
+         job.DvDx < kLimit / lanes;
+}
+
+template <class V>
+void VectorGather(const TGatherJob& job, std::uint8_t* pixels, std::uint8_t* coverage,
+                  std::int32_t count) {
+  using T = typename V::T;
+  constexpr std::int32_t L = V::kBytes / 4;
+  if (count < L || !GatherLanesFit(job, count, L)) {
+    PortableGather(job, pixels, coverage, count);
+    return;
+  }
+  const bool wide = job.Format == rf8888;
+  const std::ptrdiff_t size = wide ? 4 : 2;
+  alignas(32) std::uint32_t us[L], vs[L], columns[L], rows[L];
+  for (std::int32_t k = 0; k < L; ++k) {
+    us[k] = static_cast<std::uint32_t>(job.U + k * job.DuDx);
+    vs[k] = static_cast<std::uint32_t>(job.V + k * job.DvDx);
+  }
+  T u = V::Load(reinterpret_cast<const std::uint8_t*>(us));
+  T v = V::Load(reinterpret_cast<const std::uint8_t*>(vs));
+  const T stepU = V::Set32(static_cast<std::uint32_t>(L * job.DuDx));
+  const T stepV = V::Set32(static_cast<std::uint32_t>(L * job.DvDx));
+  const T columnBase = V::Set32(static_cast<std::uint32_t>(job.ColumnBase));
+  const T rowBase = V::Set32(static_cast<std::uint32_t>(job.RowBase));
+  // The hardware gather addresses with 32-bit offsets: every row the lanes can reach must lie
+  // within 2^31 bytes of the first.
+  const std::int64_t pitch = job.SourcePitch < 0 ? -job.SourcePitch : job.SourcePitch;
+  const bool hardware =
+      V::kGather32 && wide &&
+      (job.RowBase + 32769) * pitch + (job.ColumnBase + 32769) * 4 < (std::int64_t{1} << 31);
+  std::int32_t i = 0;
+  for (; i + L <= count; i += L) {
+    T column = V::Srl32(u, 16), row = V::Srl32(v, 16);
+    column = job.MirrorH ? V::Sub32(columnBase, column) : V::Add32(columnBase, column);
+    row = job.FlipV ? V::Sub32(rowBase, row) : V::Add32(rowBase, row);
+    u = V::Add32(u, stepU);
+    v = V::Add32(v, stepV);
+    std::uint8_t* out = pixels + size * i;
+    std::uint32_t keyed = 0;
+    if (hardware) {
+      const T p = V::Gather32(job.Source, row, column, job.SourcePitch);
+      V::Store(out, p);
+      if (job.Keyed) keyed = V::Lanes32(V::Eq32(p, V::Set32(job.Key)));
+    }
+    V::Store(reinterpret_cast<std::uint8_t*>(columns), column);
+    V::Store(reinterpret_cast<std::uint8_t*>(rows), row);
+    for (std::int32_t k = 0; k < L; ++k) {
+      const std::ptrdiff_t c = static_cast<std::int32_t>(columns[k]);
+      const std::ptrdiff_t r = static_cast<std::int32_t>(rows[k]);
+      std::uint8_t m = 255;
+      if (!hardware) {
+        const std::uint8_t* from = job.Source + r * job.SourcePitch + c * size;
+        std::uint32_t p = 0;
+        std::memcpy(&p, from, static_cast<std::size_t>(size));
+        std::memcpy(out + size * k, &p, static_cast<std::size_t>(size));
+        if (job.Keyed && p == job.Key) keyed |= 1u << k;
+      }
+      if (job.Mask != nullptr) m = job.Mask[r * job.MaskPitch + c];
+      coverage[i + k] = (keyed >> k) & 1 ? 0 : m;
+    }
+  }
+  if (i == count) return;
+  TGatherJob rest = job;
+  rest.U += i * job.DuDx;
+  rest.V += i * job.DvDx;
+  PortableGather(rest, pixels + size * i, coverage + i, count - i);
 }
 
 }  // namespace

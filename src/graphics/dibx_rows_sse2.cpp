@@ -61,6 +61,13 @@ struct TSSE2 {
   static T Coverage16(const std::uint8_t* m) {
     return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const T*>(m)), _mm_setzero_si128());
   }
+  static T Add32(T a, T b) { return _mm_add_epi32(a, b); }
+  static T Sub32(T a, T b) { return _mm_sub_epi32(a, b); }
+  static T Srl32(T a, int n) { return _mm_srli_epi32(a, n); }
+  // SSE2 has no gather: the pixels are fetched lane by lane.
+  static constexpr bool kGather32 = false;
+  static T Gather32(const std::uint8_t*, T, T, std::ptrdiff_t) { return Zero(); }
+  static std::uint32_t Lanes32(T) { return 0; }
   static void Rest(const TRowJob& job, std::uint8_t* d, const std::uint8_t* s,
                    const std::uint8_t* m, std::int32_t n) {
     PortableRow(job, d, s, m, n);
@@ -72,6 +79,11 @@ struct TSSE2 {
 void SSE2Row(const TRowJob& job, std::uint8_t* dest, const std::uint8_t* source,
              const std::uint8_t* mask, std::int32_t count) {
   VectorRow<TSSE2>(job, dest, source, mask, count);
+}
+
+void SSE2Gather(const TGatherJob& job, std::uint8_t* pixels, std::uint8_t* coverage,
+                std::int32_t count) {
+  VectorGather<TSSE2>(job, pixels, coverage, count);
 }
 
 }  // namespace orvi

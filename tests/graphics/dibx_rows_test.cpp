@@ -83,4 +83,63 @@ TEST(BlitRowRoutines, EveryCodingMatchesThePortableOne) {
   }
 }
 
+// The gather of the rotating draws: every coding against the portable one, over random source
+// images (pitch positive or negative, as bottom-up images have it), positions, steps of any
+// sign, mirrored and flipped reads, keys and masks. Each job stays inside the image, as the
+// contract asks; a few take positions past 32-bit lanes, which the wide codings hand back.
+TEST(RotZoomGather, EveryCodingMatchesThePortableOne) {
+  const std::vector<std::pair<orvi::TGatherRoutine, std::string>> codings = [] {
+    std::vector<std::pair<orvi::TGatherRoutine, std::string>> c{{orvi::SSE2Gather, "sse2"}};
+    if (orvi::RowCodeAvailable(orvi::rcAVX2)) c.emplace_back(orvi::AVX2Gather, "avx2");
+    return c;
+  }();
+  std::mt19937 rng(42);
+  for (int iteration = 0; iteration < 3000; ++iteration) {
+    const orvi::TRowFormat format = kFormats[rng() % 3];
+    const std::int64_t size = format == orvi::rf8888 ? 4 : 2;
+    const bool far = rng() % 20 == 0;
+    const std::int64_t w = far ? 40000 : 1 + rng() % 60, h = far ? 1 + rng() % 3 : 1 + rng() % 30;
+    const std::int64_t pitch = (w * size + 3) / 4 * 4, maskPitch = (w + 3) / 4 * 4;
+    const std::vector<std::uint8_t> image = RandomBytes(rng, static_cast<std::size_t>(pitch * h));
+    const std::vector<std::uint8_t> mask =
+        RandomBytes(rng, static_cast<std::size_t>(maskPitch * h));
+    const bool bottomUp = rng() % 2 == 0;
+    orvi::TGatherJob g;
+    g.Format = format;
+    g.SourcePitch = bottomUp ? -pitch : pitch;
+    g.Source = image.data() + (bottomUp ? pitch * (h - 1) : 0);
+    const bool masked = rng() % 2 == 0;
+    g.MaskPitch = bottomUp ? -maskPitch : maskPitch;
+    g.Mask = masked ? mask.data() + (bottomUp ? maskPitch * (h - 1) : 0) : nullptr;
+    g.MirrorH = rng() % 2 == 0;
+    g.FlipV = rng() % 2 == 0;
+    g.ColumnBase = g.MirrorH ? w - 1 : 0;
+    g.RowBase = g.FlipV ? h - 1 : 0;
+    // A row of n samples from a start inside the image to an end inside it.
+    const int n = 1 + static_cast<int>(rng() % 90);
+    const std::int64_t spanU = w * 65536, spanV = h * 65536;
+    const std::int64_t u0 = static_cast<std::int64_t>(rng()) % spanU;
+    const std::int64_t u1 = static_cast<std::int64_t>(rng()) % spanU;
+    const std::int64_t v0 = static_cast<std::int64_t>(rng()) % spanV;
+    const std::int64_t v1 = static_cast<std::int64_t>(rng()) % spanV;
+    g.U = u0;
+    g.V = v0;
+    g.DuDx = n > 1 ? (u1 - u0) / (n - 1) : 0;
+    g.DvDx = n > 1 ? (v1 - v0) / (n - 1) : 0;
+    g.Keyed = rng() % 2 == 0;
+    std::uint32_t key = 0;
+    std::memcpy(&key, image.data() + size * (rng() % w), static_cast<std::size_t>(size));
+    g.Key = key;
+    std::vector<std::uint8_t> expectedPixels(static_cast<std::size_t>(n * size)),
+        expectedCoverage(n);
+    orvi::PortableGather(g, expectedPixels.data(), expectedCoverage.data(), n);
+    for (const auto& [gather, name] : codings) {
+      std::vector<std::uint8_t> pixels(expectedPixels.size()), coverage(expectedCoverage.size());
+      gather(g, pixels.data(), coverage.data(), n);
+      ASSERT_EQ(pixels, expectedPixels) << name << " iteration " << iteration;
+      ASSERT_EQ(coverage, expectedCoverage) << name << " iteration " << iteration;
+    }
+  }
+}
+
 }  // namespace

@@ -206,6 +206,16 @@ class TBaseRoutines : public TBase {
                        std::uint32_t p, std::int32_t a) override {
     TCustomDIBX::DrawColorMasked(x, y, k, r, m, f, p, a);
   }
+  void RotZoomDraw(std::int32_t x, std::int32_t y, double zx, double zy, TCustomDIBX& s,
+                   const TRect& r, std::int32_t cx, std::int32_t cy, double angle, bool t, bool m,
+                   bool f, std::int32_t a) override {
+    TCustomDIBX::RotZoomDraw(x, y, zx, zy, s, r, cx, cy, angle, t, m, f, a);
+  }
+  void RotZoomDrawMasked(std::int32_t x, std::int32_t y, double zx, double zy, TCustomDIBX& s,
+                         const TRect& r, std::int32_t cx, std::int32_t cy, double angle, bool m,
+                         bool f, TDIBX& k, std::int32_t a) override {
+    TCustomDIBX::RotZoomDrawMasked(x, y, zx, zy, s, r, cx, cy, angle, m, f, k, a);
+  }
   void FillRect(const TRect& r, std::uint32_t p) override { TCustomDIBX::FillRect(r, p); }
   void FillRectAlpha(const TRect& r, std::uint32_t p, std::int32_t a) override {
     TCustomDIBX::FillRectAlpha(r, p, a);

@@ -1,0 +1,232 @@
+// Times the rotating draws on a 1280 x 720 screen at 32 bits and 5-6-5, in each coding of the row
+// routines, beside memcpy of the screen and pixman's affine transforms of the same picture over
+// the same rectangle: nearest sampling for the nearest-sample draws (SRC, and OVER through an a8
+// mask for the masked draw), bilinear for the smoothed one. Every figure counts the bytes of the
+// destination rectangle the draw can touch, the same for the draw and its peer.
+//
+// Arguments: width, height, bit count, zoom in hundredths, alpha.
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "core/rects.h"
+#include "graphics/dibx_memory.h"
+#include "screen_bench.h"
+
+namespace {
+
+using orvi::bench::Finish;
+
+using orvi::TDIBX;
+using orvi::TRect;
+
+constexpr double kAngle = 0.5;
+constexpr int kSmoothSize = 512;
+
+void Draws(benchmark::internal::Benchmark* b) {
+  for (int bits : {32, 16}) {
+    for (int zoom : {50, 100, 200}) {
+      for (int alpha : {255, 128, 300}) b->Args({1280, 720, bits, zoom, alpha});
+    }
+  }
+}
+
+void MaskedDraws(benchmark::internal::Benchmark* b) {
+  for (int bits : {32, 16}) {
+    for (int zoom : {50, 100, 200}) b->Args({1280, 720, bits, zoom, 255});
+  }
+}
+
+void SmoothDraws(benchmark::internal::Benchmark* b) {
+  for (int bits : {32, 16}) b->Args({1280, 720, bits, 100, 255});
+}
+
+// The picture turned about its centre, which lands on the screen's centre.
+struct TScene {
+  int w, h, bits;
+  double zoom;
+  int alpha;
+  int pictureW, pictureH;
+  TRect bounds;
+
+  TScene(const benchmark::State& state, int pictureW_, int pictureH_)
+      : w(static_cast<int>(state.range(0))),
+        h(static_cast<int>(state.range(1))),
+        bits(static_cast<int>(state.range(2))),
+        zoom(state.range(3) / 100.0),
+        alpha(static_cast<int>(state.range(4))),
+        pictureW(pictureW_),
+        pictureH(pictureH_) {
+    bounds =
+        orvi::IntersectRects(orvi::GetRotatedBounds(w / 2, h / 2, pictureW / 2, pictureH / 2,
+                                                    kAngle, TRect{0, 0, pictureW, pictureH}, zoom,
+                                                    zoom, pictureW, pictureH, false, false),
+                             TRect{0, 0, w, h});
+  }
+  std::int64_t Bytes() const {
+    return std::int64_t{bounds.Right - bounds.Left} * (bounds.Bottom - bounds.Top) * (bits / 8);
+  }
+};
+
+struct TMemcpyScreen {
+  std::int64_t bytes;
+  explicit TMemcpyScreen(const benchmark::State& state)
+      : bytes(state.range(0) * state.range(1) * (state.range(2) / 8)) {}
+  std::int64_t Bytes() const { return bytes; }
+};
+
+void BM_Memcpy(benchmark::State& state) {
+  orvi::bench::MemcpyScreen<TMemcpyScreen>(state);
+}
+
+// Surfaces: a picture of stripes and noise, a mask of varied coverage, the screen.
+struct TSurfaces {
+  TDIBX dst, src, mask;
+  TSurfaces(const TScene& s) {
+    dst.SetSize(s.w, s.h, s.bits);
+    src.SetSize(s.pictureW, s.pictureH, s.bits);
+    mask.SetSize(s.pictureW, s.pictureH, 8);
+    dst.Fill(s.bits == 32 ? 0x00808080u : 0x7BEFu);
+    std::uint32_t r = 12345;
+    for (int y = 0; y < s.pictureH; ++y) {
+      for (int x = 0; x < s.pictureW; ++x) {
+        r = r * 1664525u + 1013904223u;
+        src.SetPixel(x, y, s.bits == 32 ? (r >> 8) : (r >> 16));
+        mask.SetPixel(x, y, (x + y) % 3 == 0 ? 255 : (r >> 24));
+      }
+    }
+  }
+};
+
+void BM_RotZoomDraw(benchmark::State& state) {
+  const TScene s(state, 1280, 720);
+  TSurfaces f(s);
+  for (auto _ : state) {
+    f.dst.RotZoomDraw(s.w / 2, s.h / 2, s.zoom, s.zoom, f.src, f.src.GetBoundsRect(),
+                      s.pictureW / 2, s.pictureH / 2, kAngle, false, false, false, s.alpha);
+  }
+  Finish(state, s.Bytes());
+}
+
+void BM_RotZoomDrawMasked(benchmark::State& state) {
+  const TScene s(state, 1280, 720);
+  TSurfaces f(s);
+  for (auto _ : state) {
+    f.dst.RotZoomDrawMasked(s.w / 2, s.h / 2, s.zoom, s.zoom, f.src, f.src.GetBoundsRect(),
+                            s.pictureW / 2, s.pictureH / 2, kAngle, false, false, f.mask, s.alpha);
+  }
+  Finish(state, s.Bytes());
+}
+
+void BM_RotZoomDrawSmooth(benchmark::State& state) {
+  const TScene s(state, kSmoothSize, kSmoothSize);
+  TSurfaces f(s);
+  for (auto _ : state) {
+    f.dst.RotZoomDrawSmooth(s.w / 2, s.h / 2, s.zoom, s.zoom, f.src, f.src.GetBoundsRect(),
+                            s.pictureW / 2, s.pictureH / 2, kAngle, false, false, nullptr, s.alpha);
+  }
+  Finish(state, s.Bytes());
+}
+
+// pixman: the same picture, the destination-to-picture transform of the draws, composited over
+// the draws' rectangle.
+struct TPixmanScene {
+  std::vector<std::uint32_t> dstBits, srcBits;
+  std::vector<std::uint8_t> maskBits;
+  pixman_image_t *dst = nullptr, *src = nullptr, *a8 = nullptr;
+
+  TPixmanScene(const TScene& s, pixman_filter_t filter) {
+    const bool wide = s.bits == 32;
+    const pixman_format_code_t format = wide ? PIXMAN_a8r8g8b8 : PIXMAN_r5g6b5;
+    const auto stride = [&](int width) { return wide ? width * 4 : ((width * 2 + 3) & ~3); };
+    dstBits.assign(static_cast<std::size_t>(stride(s.w) / 4) * s.h, 0x80808080u);
+    srcBits.resize(static_cast<std::size_t>(stride(s.pictureW) / 4) * s.pictureH);
+    std::uint32_t r = 12345;
+    for (auto& v : srcBits) {
+      r = r * 1664525u + 1013904223u;
+      v = r | 0xFF000000u;
+    }
+    const int maskStride = (s.pictureW + 3) & ~3;
+    maskBits.assign(static_cast<std::size_t>(maskStride) * s.pictureH, 200);
+    dst = pixman_image_create_bits(format, s.w, s.h, dstBits.data(), stride(s.w));
+    src = pixman_image_create_bits(format, s.pictureW, s.pictureH, srcBits.data(),
+                                   stride(s.pictureW));
+    a8 = pixman_image_create_bits(PIXMAN_a8, s.pictureW, s.pictureH,
+                                  reinterpret_cast<std::uint32_t*>(maskBits.data()), maskStride);
+    // Destination (x, y) reads picture (c (x - X) + s (y - Y)) / zoom + cx, (-s (x - X) + c (y -
+    // Y)) / zoom + cy, as the draws sample.
+    const double c = std::cos(kAngle) / s.zoom, sn = std::sin(kAngle) / s.zoom;
+    const double X = s.w / 2, Y = s.h / 2, cx = s.pictureW / 2, cy = s.pictureH / 2;
+    pixman_transform_t t;
+    pixman_transform_init_identity(&t);
+    t.matrix[0][0] = pixman_double_to_fixed(c);
+    t.matrix[0][1] = pixman_double_to_fixed(sn);
+    t.matrix[0][2] = pixman_double_to_fixed(cx - c * X - sn * Y);
+    t.matrix[1][0] = pixman_double_to_fixed(-sn);
+    t.matrix[1][1] = pixman_double_to_fixed(c);
+    t.matrix[1][2] = pixman_double_to_fixed(cy + sn * X - c * Y);
+    for (pixman_image_t* image : {src, a8}) {
+      pixman_image_set_transform(image, &t);
+      pixman_image_set_filter(image, filter, nullptr, 0);
+    }
+    Composite(s, PIXMAN_OP_SRC, nullptr);
+  }
+  ~TPixmanScene() {
+    for (auto* image : {dst, src, a8}) pixman_image_unref(image);
+  }
+  void Composite(const TScene& s, pixman_op_t op, pixman_image_t* mask) {
+    const TRect& b = s.bounds;
+    pixman_image_composite32(op, src, mask, dst, b.Left, b.Top, b.Left, b.Top, b.Left, b.Top,
+                             b.Right - b.Left, b.Bottom - b.Top);
+  }
+};
+
+void BM_PixmanNearest(benchmark::State& state) {
+  const TScene s(state, 1280, 720);
+  TPixmanScene p(s, PIXMAN_FILTER_NEAREST);
+  for (auto _ : state) p.Composite(s, PIXMAN_OP_SRC, nullptr);
+  Finish(state, s.Bytes());
+}
+
+void BM_PixmanNearestOverA8(benchmark::State& state) {
+  const TScene s(state, 1280, 720);
+  TPixmanScene p(s, PIXMAN_FILTER_NEAREST);
+  for (auto _ : state) p.Composite(s, PIXMAN_OP_OVER, p.a8);
+  Finish(state, s.Bytes());
+}
+
+void BM_PixmanBilinear(benchmark::State& state) {
+  const TScene s(state, kSmoothSize, kSmoothSize);
+  TPixmanScene p(s, PIXMAN_FILTER_BILINEAR);
+  for (auto _ : state) p.Composite(s, PIXMAN_OP_SRC, nullptr);
+  Finish(state, s.Bytes());
+}
+
+void RegisterAll() {
+  using orvi::bench::RegisterCoded;
+  using orvi::bench::RegisterPlain;
+  RegisterPlain("BM_Memcpy", BM_Memcpy, Draws);
+  RegisterCoded("BM_RotZoomDraw", BM_RotZoomDraw, Draws);
+  RegisterCoded("BM_RotZoomDrawMasked", BM_RotZoomDrawMasked, MaskedDraws);
+  RegisterCoded("BM_RotZoomDrawSmooth", BM_RotZoomDrawSmooth, SmoothDraws);
+  RegisterPlain("BM_PixmanNearest", BM_PixmanNearest, Draws);
+  RegisterPlain("BM_PixmanNearestOverA8", BM_PixmanNearestOverA8, MaskedDraws);
+  RegisterPlain("BM_PixmanBilinear", BM_PixmanBilinear, SmoothDraws);
+}
+
+// Every ratio compares bytes per second: memcpy's of a whole screen, the peers' and the draws'
+// over the draws' own rectangle.
+constexpr orvi::bench::TRatioLine kTable[] = {
+    {"BM_RotZoomDraw", "BM_PixmanNearest"},
+    {"BM_RotZoomDrawMasked", "BM_PixmanNearestOverA8", nullptr, true},
+    {"BM_RotZoomDrawSmooth", "BM_PixmanBilinear", nullptr, true},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return orvi::bench::Main(argc, argv, RegisterAll, kTable);
+}
