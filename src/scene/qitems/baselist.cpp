@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "graphics/dibx.h"
+#include "graphics/wipe.h"
 #include "scene/qitems/layer_surface.h"
 #include "scene/qitems/objecttypes.h"
 #include "scene/qitems/orvibase.h"
