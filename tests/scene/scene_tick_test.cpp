@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ class TTicking : public Base {
   }
   bool Tick() override {
     if (Log != nullptr) Log->push_back("tick:" + Label);
+    if (OnTick) OnTick();
     return Finishes;
   }
   bool GetPaused() const override { return IsPaused; }
@@ -45,6 +47,8 @@ class TTicking : public Base {
   TLog* Log = nullptr;
   bool Finishes = false, IsPaused = false, IsEventsOff = false;
   std::string OnIdle;
+  // What the object does to the scene during its tick.
+  std::function<void()> OnTick;
 };
 // A registered object that is no control (a timer, a sound).
 using TTickingObject = TTicking<TOrviComponent>;
@@ -254,6 +258,31 @@ TEST(SceneTick, FreeingAControlWithChildrenRegisteredBeforeItSkipsNoOne) {
   EXPECT_EQ(log, (TLog{"tick:x", "tick:y"}));
 }
 
+TEST(SceneTick, ObjectsMadeOrReleasedDuringTheWalk) {
+  // The walk reads the registry as it is at every step: an object made by an earlier tick is
+  // ticked in the same walk, one released by an earlier tick is not and is freed at its end, and
+  // one that finishes after releasing a later one does not disturb the deferred deletes.
+  TLog log;
+  TTestScene scene;
+  TTickingObject* maker = AddObject(scene, log, "maker");
+  TTickingObject* releaser = AddObject(scene, log, "releaser");
+  TTickingObject* victim = AddObject(scene, log, "victim");
+  AddObject(scene, log, "last");
+  maker->OnTick = [&] {
+    AddObject(scene, log, "made");
+    maker->OnTick = nullptr;
+  };
+  releaser->OnTick = [&] { victim->Release(); };
+  releaser->Finishes = true;
+
+  scene.Tick();
+  EXPECT_EQ(log, (TLog{"tick:maker", "tick:releaser", "free:releaser", "tick:last", "tick:made",
+                       "free:victim"}));
+  ASSERT_EQ(scene.GetObjectCount(), 3);
+  EXPECT_EQ(scene.GetDeleteCount(), 0);
+  EXPECT_EQ(scene.GetObject(2)->GetName(), "made");
+}
+
 TEST(SceneTick, ObjectsInsideACabinetAreNeitherTickedNorPostIdleEvents) {
   TLog log;
   TTestScene scene;
@@ -332,7 +361,7 @@ TEST(SceneReset, EmptiesTheSceneAndMakesNewLayers) {
   AddControl(scene, log, "back", scene.GetLayer(1));
   AddObject(scene, log, "timer");
   // A control outside the layers with a child registered before it: the child is first in the
-  // registry and is freed first, so it must leave its parent's list.
+  // registry and is freed first, so it must leave its parent's list (else it is freed twice).
   TTickingControl* early = AddLoose(scene, log, "early");
   TTickingControl* loose = AddLoose(scene, log, "loose");
   early->SetParent(loose);

@@ -34,9 +34,9 @@ TOrviBaseList::~TOrviBaseList() {
   m_backBuffer.reset();
   m_layers[0].reset();
   m_layers[1].reset();
-  // Each object unregisters itself as it is freed. Detached first: a parentless control may
-  // hold registered children of its own, which a plain free of the child would leave in its list.
-  while (!m_objects.empty()) m_objects.front()->DetachAndFree();
+  // Each object unregisters itself and leaves its parent as it is freed; a control frees its
+  // children with it.
+  while (!m_objects.empty()) delete m_objects.front();
   m_entries.clear();
   m_names.clear();
   m_deletes.clear();
