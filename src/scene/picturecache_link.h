@@ -1,8 +1,9 @@
 #pragma once
 
-// What the script engine uses of the shared picture cache: its record in the status entry (the
-// dither byte). The scene's cache implements it; until one is installed the status entry carries
-// no picture-cache record.
+// What the script engine and the scene root use of the shared picture cache: its record in the
+// status entry (the dither byte), the dither flag, and the release and restore of its device
+// surfaces. The scene's cache implements it; until one is installed the status entry carries no
+// picture-cache record and the scene's requests go nowhere.
 
 #include <cstdint>
 
@@ -16,6 +17,11 @@ class TPictureCacheLink {
   virtual void SaveToStream(TStream& stream) const = 0;
   // Reads the record; status versions of 100 and below hold none.
   virtual void LoadFromStream(TStream& stream, std::int32_t version) = 0;
+  virtual bool GetDither() const = 0;
+  // A new value reloads every picture for the new mode.
+  virtual void SetDither(bool value) = 0;
+  virtual void ReleaseSurfaces() = 0;
+  virtual void RestoreSurfaces() = 0;
 };
 
 // The installed cache (not owned), or null.

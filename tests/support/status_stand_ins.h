@@ -34,8 +34,16 @@ class TMemoryPictureCache : public TPictureCacheLink {
   }
   void SaveToStream(TStream& stream) const override;
   void LoadFromStream(TStream& stream, std::int32_t version) override;
+  bool GetDither() const override { return Dither != 0; }
+  void SetDither(bool value) override {
+    if (value != GetDither()) ++Reloads;
+    Dither = value ? 1 : 0;
+  }
+  void ReleaseSurfaces() override { ++Releases; }
+  void RestoreSurfaces() override { ++Restores; }
 
   std::uint8_t Dither = 0;
+  int Reloads = 0, Releases = 0, Restores = 0;
 };
 
 }  // namespace orvi::test

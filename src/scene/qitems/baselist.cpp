@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "graphics/dibx.h"
+#include "graphics/wipe.h"
 #include "scene/qitems/layer_surface.h"
 #include "scene/qitems/objecttypes.h"
 #include "scene/qitems/orvibase.h"
@@ -28,11 +29,18 @@ std::unique_ptr<TOrviBase> TOrviBaseList::MakeLayer(const char* name) {
 }
 
 TOrviBaseList::~TOrviBaseList() {
+  // The wipe goes first: it composes the layers' surfaces.
+  m_wipe.reset();
   m_backBuffer.reset();
   m_layers[0].reset();
   m_layers[1].reset();
-  // Each object unregisters itself as it is freed.
+  // Each object unregisters itself and leaves its parent as it is freed; a control frees its
+  // children with it.
   while (!m_objects.empty()) delete m_objects.front();
+  m_entries.clear();
+  m_names.clear();
+  m_deletes.clear();
+  m_events.Clear();
 }
 
 TOrviBase* TOrviBaseList::GetLayer(std::int32_t index) const {
@@ -86,7 +94,11 @@ void TOrviBaseList::UnregisterObject(TOrviObject* object) {
   if (entry == m_entries.end()) return;
   UnindexName(object->GetName(), entry->second.Serial);
   m_entries.erase(entry);
-  m_objects.erase(std::find(m_objects.begin(), m_objects.end(), object));
+  const auto it = std::find(m_objects.begin(), m_objects.end(), object);
+  // Freeing the object the tick walk visits can free others registered before it (a control's
+  // children): the cursor follows the list as it shifts, so the next object still gets its tick.
+  if (it - m_objects.begin() < m_tickCursor) --m_tickCursor;
+  m_objects.erase(it);
 }
 
 bool TOrviBaseList::IsQueuedForDelete(const TOrviObject* object) const {

@@ -5,6 +5,7 @@
 // lookups by name. The global scene is the one `Bases` refers to. A root keeps all its own state,
 // so two roots (a cinema's and the global one) share nothing. Main thread only.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -21,6 +22,7 @@
 namespace orvi {
 
 class TCustomDIBX;
+class TCustomWipe;
 class TOrviBase;
 class TOrviControl;
 
@@ -42,6 +44,56 @@ class TOrviBaseList : public TOrviComponent, public TSceneLink {
   TOrviBase* GetBackLayer() const { return GetLayer(m_activeIndex ^ 1); }
   // The wipe kind of the running screen transition, 0 when none.
   std::int32_t GetTransitionKind() const { return m_transitionKind; }
+  // Key repeat timings in milliseconds.
+  static constexpr std::int32_t kKeyRepeatDelay = 300;
+  static constexpr std::int32_t kKeyRepeatInterval = 50;
+
+  // Empties the scene, keeping its size: frees the wipe, both layers with their trees and every
+  // registered object; clears the queue and the deferred deletes; makes two new layers; rebuilds
+  // every surface (8 x 8, then back); re-latches the mouse from the panel's pointer.
+  void Reset();
+
+  // Keyboard, from the window (codes 0..255; others are ignored and read false).
+  void SetKeyDown(std::int32_t code, bool down);
+  void SetKeyClicked(std::int32_t code, bool value);
+  bool IsKeyDown(std::int32_t code) const;      // @KeyPush
+  bool IsKeyClicked(std::int32_t code) const;   // @KeyClick
+  bool IsKeyRepeated(std::int32_t code) const;  // @KeyRepeat
+  // The window lost the keyboard: every key and repeat forgotten.
+  void ClearKeys();
+
+  // Once per frame before the interpreter: the focus re-chosen when dirty, the keys latched, the
+  // active layer's mouse dispatch, the key events of the focus control, the repeat timers.
+  void UpdateInput();
+  // Once per frame after the interpreter: both layers, idle events, the registry walk (objects
+  // whose Tick answers true are freed at once), the deferred deletes.
+  bool Tick() override;
+  // Painted frames: both layers paint their dirty rectangles; during a transition the wipe
+  // steps.
+  void Draw() override;
+  // What the present step copies during a transition (empty outside one).
+  TRect GetUpdateRect() const { return m_updateRect; }
+  // Percent; the present step scales dirty rectangles by it.
+  std::int32_t GetDisplayScale() const { return m_displayScale; }
+  void SetDisplayScale(std::int32_t value) { m_displayScale = value; }
+
+  // The screen transition: Flip starts it with a kind, advances the position while it is below
+  // the duration, and ends it with kind 0 on the other layer. The created wipe, else null.
+  TCustomWipe* StartFlip(std::int32_t layerIndex, std::int32_t wipeKind, bool reverse,
+                         bool restart, std::int32_t position, std::int32_t duration);
+  TCustomWipe* GetWipe() const { return m_wipe.get(); }
+  std::int32_t GetWipeDuration() const;  // 0 without a wipe
+  void SetWipePosition(std::int32_t milliseconds);
+
+  void ReleaseSurfaces() override;
+  void RestoreSurfaces() override;
+
+  // @CGDither: the picture cache's dither flag; a change reloads the pictures and repaints.
+  bool GetCGDither() const;
+  void SetCGDither(bool value);
+  // @SoundON: passed to the media managers when it changes.
+  bool GetSoundOn() const { return m_soundOn; }
+  void SetSoundOn(bool value);
 
   // The scene size; the back buffer and both layers follow it.
   std::int32_t GetWidth() const override { return m_width; }
@@ -132,15 +184,26 @@ class TOrviBaseList : public TOrviComponent, public TSceneLink {
   std::int32_t m_width = 0, m_height = 0;
   std::unique_ptr<TCustomDIBX> m_backBuffer;
   std::unique_ptr<TOrviBase> m_layers[2];
+  std::uint8_t m_transitionKind = 0;
+  std::unique_ptr<TCustomWipe> m_wipe;
+  TRect m_updateRect{};
   std::int32_t m_activeIndex = 0;
-  std::int32_t m_transitionKind = 0;
   TTimerList m_events;
-  TOrviList m_controls;
-  TObjectRef<TOrviControl> m_focus;
-  bool m_focusDirty = false;
-  std::vector<std::int32_t> m_keysDown, m_keysUp, m_keysRepeating;
   std::vector<TOrviObject*> m_objects;
   std::vector<TOrviObject*> m_deletes;
+  std::int32_t m_displayScale = 100;
+  // The index the tick walk visits; unregistering an entry below it moves it back by one, so no
+  // object misses its tick when freeing one frees others.
+  std::int32_t m_tickCursor = 0;
+  TOrviList m_controls;
+  std::array<bool, 256> m_keyHeld{}, m_rawKeyPressed{}, m_keyPressed{}, m_rawKeyRepeat{},
+      m_keyRepeat{};
+  std::array<std::int32_t, 256> m_repeatTimers{};
+  bool m_soundOn = true;
+  TObjectRef<TOrviControl> m_focus;
+  bool m_focusDirty = false;
+  bool m_keyDownFlag = false, m_keyUpFlag = false, m_keyRepeatFlag = false;
+  std::vector<std::int32_t> m_keysDown, m_keysUp, m_keysRepeating;
   std::uint64_t m_nextSerial = 0;
   std::unordered_map<const TOrviObject*, TEntry> m_entries;
   // Per name, its registered bearers by serial; duplicates are allowed, as loaded records bypass
@@ -148,6 +211,7 @@ class TOrviBaseList : public TOrviComponent, public TSceneLink {
   std::unordered_map<std::string, std::map<std::uint64_t, TOrviObject*>> m_names;
 
   std::unique_ptr<TOrviBase> MakeLayer(const char* name);
+  void AddWholeLayersToDirty();
   void IndexName(TOrviObject* object, std::uint64_t serial);
   void UnindexName(const std::string& name, std::uint64_t serial);
 };

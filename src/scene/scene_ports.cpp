@@ -1,0 +1,8 @@
+#include "scene/scene_ports.h"
+
+namespace orvi {
+
+TSoundOnSink* SoundOnSink = nullptr;
+TPointerQuery* PointerQuery = nullptr;
+
+}  // namespace orvi
