@@ -50,6 +50,8 @@ class TOrviControl : public TOrviComponent {
   TOrviControl();
   // Frees the children (first to last), the motion, and gives up the focus.
   ~TOrviControl() override;
+  // The object part; then, when the scene has no focus control, the next input pass chooses one.
+  void Create(TOrviBaseList* scene) override;
 
   TOrviControl* GetParent() const override { return m_parent; }
   void SetParent(TOrviObject* parent) override;
