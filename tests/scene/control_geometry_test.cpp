@@ -344,7 +344,7 @@ TEST(ControlGeometry, ExtremeValuesWrap) {
               (void)c->GetLocalLeft();
               (void)c->GetLocalTop();
               (void)c->GetPosition();
-              scene.Layer->Dirty.clear();
+              scene.Layer->GetDirtyList().Clear();
             }
           }
         }

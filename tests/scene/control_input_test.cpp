@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -207,7 +209,7 @@ TEST(ControlMouse, OtherQueuedEventsDoNotHoldThePressBack) {
 
 TEST(ControlMouse, LayerNeverTakesAPress) {
   TTestScene scene;
-  TTestLayer* layer = scene.Layer;
+  TOrviBase* layer = scene.Layer;
   layer->SetOnLBtnDown("ldown.txt");
   layer->SetOnRBtnDown("rdown.txt");
   layer->SetLeftPress(true);
@@ -694,7 +696,47 @@ TEST(ControlTick, FreeingTheControlFreesItsMotion) {
   child->LoadMotion("b");
   control->DetachAndFree();
   EXPECT_EQ(log.Freed, 2);
+  // A dying control unbinds its motion first, so the motion does not write into it.
+  EXPECT_EQ(log.BoundWhenFreed, (std::vector<bool>{false, false}));
   EXPECT_EQ(scene.GetObjectCount(), 0);
+}
+
+// Playing: a motion that has not finished, on a control neither paused nor animation-paused.
+TEST(ControlTick, PlayingFollowsTheMotionAndThePauses) {
+  TMotionLog log;
+  TMakerScope maker(log, 2);
+  TTestScene scene;
+  TTestControl* control = scene.Add("pic");
+  EXPECT_FALSE(control->GetPlaying());  // no motion
+  control->LoadMotion("a");
+  EXPECT_TRUE(control->GetPlaying());
+  control->Paused = true;
+  EXPECT_FALSE(control->GetPlaying());
+  control->Paused = false;
+  control->SetAniPaused(true);
+  EXPECT_FALSE(control->GetPlaying());
+  control->SetAniPaused(false);
+  control->Tick();
+  control->Tick();  // the film ends
+  EXPECT_FALSE(control->GetPlaying());
+}
+
+// A new film repaints where the old one had put the control, before the control falls back to
+// its own position.
+TEST(ControlTick, LoadMotionRepaintsTheAreaTheFilmLeft) {
+  TMotionLog log;
+  TMakerScope maker(log);
+  TTestScene scene;
+  TTestControl* control = scene.Add("pic");
+  control->SetBounds(0, 0, 10, 10);
+  control->LoadMotion("a");
+  control->SetMotionX(300);  // where the film moved it
+  control->SetMotionY(200);
+  scene.Layer->GetDirtyList().Clear();
+  control->LoadMotion("b");
+  const std::vector<TRect> dirty = DirtyRects(*scene.Layer);
+  EXPECT_NE(std::find(dirty.begin(), dirty.end(), Rect(300, 200, 310, 210)), dirty.end());
+  EXPECT_EQ(control->GetMotionX(), 0);  // the old motion, freed while bound, reset it
 }
 
 // The motion's own destruction gives a control still bound to it its motion position and

@@ -292,7 +292,7 @@ TEST(ControlHitTest, BoundsChildrenAndVisibility) {
 
 TEST(ControlDraw, ChildrenPaintInOrderWithinTheirParent) {
   TTestScene scene;
-  scene.Layer->Surface.Fill(0);
+  LayerTarget(*scene.Layer).Fill(0);
   auto* parent = scene.Add<TPainter>("parent");
   parent->SetBounds(0, 0, 50, 50);
   auto* child = scene.Add<TPainter>("child", parent);
@@ -314,8 +314,8 @@ TEST(ControlDraw, ChildrenPaintInOrderWithinTheirParent) {
   sibling->Pixel = 6;
   sibling->SetPriority(1);
 
-  scene.Layer->Draw();
-  const TDIBX& s = scene.Layer->Surface;
+  scene.Layer->TOrviControl::Draw();
+  const TDIBX& s = LayerTarget(*scene.Layer);
   EXPECT_EQ(s.GetPixel(10, 10), 1U);
   EXPECT_EQ(s.GetPixel(45, 45), 2U);
   EXPECT_EQ(s.GetPixel(2, 2), 6U);  // drawn after the parent
@@ -356,7 +356,7 @@ TEST(ControlDraw, ClipRectangleOfAChild) {
     child->SetClipTop(c.clipTop);
     child->SetClipWidth(c.clipWidth);
     child->SetClipHeight(c.clipHeight);
-    scene.Layer->Draw();
+    scene.Layer->TOrviControl::Draw();
     if (c.drawn) {
       ASSERT_EQ(child->DrawClips.size(), 1U);
       EXPECT_EQ(child->DrawClips[0], c.clip);
@@ -404,17 +404,17 @@ TEST(ControlDraw, TheTargetsClipIsLeftAsFound) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
     TTestScene scene;
-    scene.Layer->Surface.Fill(0);
+    LayerTarget(*scene.Layer).Fill(0);
     auto* parent = scene.Add<TPainter>("parent");
     parent->SetBounds(10, 10, 30, 30);
     parent->Pixel = 0;
     auto* child = scene.Add<TPainter>("child", parent);
     child->SetBounds(0, 0, 30, 30);
     child->Pixel = 9;
-    TCustomDIBX& target = scene.Layer->Surface;
+    TCustomDIBX& target = LayerTarget(*scene.Layer);
     c.setClip(target);
     const TRect found = target.ClipRect;
-    scene.Layer->Draw();
+    scene.Layer->TOrviControl::Draw();
     EXPECT_EQ(target.ClipRect, found);
     EXPECT_EQ(scene.DrawLog, c.log);
     if (c.log.size() == 2) {
@@ -433,13 +433,13 @@ TEST(ControlDraw, TheTargetsClipIsLeftAsFound) {
 // area the surface cannot clip to: a child reaching onto the surface still paints nothing.
 TEST(ControlDraw, AnAreaOffTheSurfacePaintsNothing) {
   TTestScene scene;
-  scene.Layer->Surface.Fill(0);
+  LayerTarget(*scene.Layer).Fill(0);
   auto* parent = scene.Add<TPainter>("parent");
   parent->SetBounds(700, 700, 100, 100);
   auto* child = scene.Add<TPainter>("child", parent);
   child->SetBounds(-200, -300, 50, 50);  // on the surface at (500, 400)
   child->Pixel = 9;
-  TCustomDIBX& target = scene.Layer->Surface;
+  TCustomDIBX& target = LayerTarget(*scene.Layer);
   target.SetClipRect(Rect(650, 650, 800, 800));
   parent->Draw();
   EXPECT_TRUE(child->DrawClips.empty());
@@ -543,9 +543,9 @@ TEST(ControlInvalidate, DirtyRectangles) {
     SCOPED_TRACE(c.what);
     TTestScene scene;
     TOrviControl* control = c.build(scene);
-    scene.Layer->Dirty.clear();
+    scene.Layer->GetDirtyList().Clear();
     control->Invalidate();
-    EXPECT_EQ(scene.Layer->Dirty, c.dirty);
+    EXPECT_EQ(DirtyRects(*scene.Layer), c.dirty);
   }
 }
 
@@ -555,12 +555,12 @@ TEST(ControlInvalidate, NothingWithoutALayer) {
   loose->SetBounds(0, 0, 10, 10);
   auto* child = scene.Add("child", loose);
   child->SetBounds(0, 0, 5, 5);
-  scene.Layer->Dirty.clear();
-  scene.BackLayer->Dirty.clear();
+  scene.Layer->GetDirtyList().Clear();
+  scene.BackLayer->GetDirtyList().Clear();
   loose->Invalidate();
   child->Invalidate();
-  EXPECT_TRUE(scene.Layer->Dirty.empty());
-  EXPECT_TRUE(scene.BackLayer->Dirty.empty());
+  EXPECT_TRUE(DirtyRects(*scene.Layer).empty());
+  EXPECT_TRUE(DirtyRects(*scene.BackLayer).empty());
   loose->DetachAndFree();
 }
 
@@ -568,10 +568,10 @@ TEST(ControlInvalidate, AMoveRepaintsTheOldAndTheNewArea) {
   TTestScene scene;
   TTestControl* c = scene.Add("c");
   c->SetBounds(10, 0, 10, 10);
-  scene.Layer->Dirty.clear();
+  scene.Layer->GetDirtyList().Clear();
   c->SetLeft(50);
   const std::vector<TRect> expected = {{10, 0, 20, 10}, {50, 0, 60, 10}};
-  EXPECT_EQ(scene.Layer->Dirty, expected);
+  EXPECT_EQ(DirtyRects(*scene.Layer), expected);
 }
 
 }  // namespace

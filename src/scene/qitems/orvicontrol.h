@@ -221,8 +221,6 @@ class TOrviControl : public TOrviComponent {
   std::string m_onKeyDown, m_onKeyUp, m_onKeyRepeat, m_onFocusIn, m_onFocusOut;
   std::unique_ptr<TOrviMotion> m_motion;
 
-  // Whether a motion drives the control (its film writes motion x and y).
-  bool Driven() const { return m_motion != nullptr; }
   // When the value differs: Invalidate, store, Invalidate; whether it differed.
   template <class T>
   bool Repaint(T& field, T value) {
