@@ -28,33 +28,7 @@
 namespace orvi::test {
 namespace {
 
-// Fills its bounds in its colour, opaque or blended with its alpha, within the target's clip,
-// then draws its children.
-class TBox : public TOrviControl {
- public:
-  std::int32_t GetCompoType() const override { return kTestControlType; }
-  std::int32_t GetAlpha() const override { return m_alpha; }
-  void SetAlpha(std::int32_t value) override {
-    if (value == m_alpha) return;
-    Invalidate();
-    m_alpha = value;
-    Invalidate();
-  }
-  void Draw() override {
-    TCustomDIBX* target = GetTargetSurface();
-    if (target == nullptr) return;
-    const std::uint32_t pixel = target->ColorToPixel(GetColor());
-    if (m_alpha >= 255) {
-      target->FillRect(GetBoundsRect(), pixel);
-    } else {
-      target->FillRectAlpha(GetBoundsRect(), pixel, m_alpha);
-    }
-    TOrviControl::Draw();
-  }
-
- private:
-  std::int32_t m_alpha = 255;
-};
+using TBox = TTestBox;
 
 // A transition that shows the new image left of a split line moving across with the position
 // (right of it when reversed) and the old image elsewhere; it rewrites the whole target.
