@@ -21,8 +21,10 @@
 #include "scene/qitems/orvibase.h"
 #include "scene/scene_display.h"
 #include "scene/scene_ports.h"
+#include "script/params/vartable.h"
 #include "support/scene_fixture.h"
 #include "support/scene_harness.h"
+#include "support/script_writer.h"
 #include "support/status_stand_ins.h"
 
 namespace orvi::test {
@@ -388,6 +390,74 @@ TEST(ScenePaintHarness, FrameRunsTheHostsOrder) {
   EXPECT_EQ(GameClock, 610);  // the clock runs on
   EXPECT_EQ(FrameElapsed, 10);
   EXPECT_EQ(UpdateCount, 3);  // a stopped frame ends after the interpreter
+}
+
+// A handler is a page the interpreter runs: an event a scene object posts in one frame is
+// dispatched by the interpreter step of the next frame, with the real scene root as the global
+// scene.
+TEST(ScenePaintHarness, HandlersArePagesTheInterpreterRuns) {
+  TSceneHarness h(32, 24, 32);
+  TScriptWriter main("main.qsb");
+  main.Continuing(false).Calc("x = 1");
+  h.World.Write(main);
+  TScriptWriter handler("h.qsb");
+  handler.Calc("r = r + 1").Exit();
+  h.World.Write(handler);
+  ParamMan->AddNamedVariable(PT_INT, "r").Value->SetInt(0);
+  h.World.Calls->StartPage("main.qsb");
+  h.Frame();
+
+  auto* box = h.Scene->Add<TBox>("box");
+  h.Scene->GetEvents().Post(box, "h.qsb", nullptr, 0);
+  h.World.Trace.clear();
+  h.Frame();
+  EXPECT_EQ(h.World.Int("r"), 1);
+  ASSERT_FALSE(h.World.Trace.empty());
+  EXPECT_EQ(h.World.Trace[0], "<Event>h.qsb(1)");
+  EXPECT_EQ(h.Scene->GetEvents().Count(), 0);
+}
+
+// The window's mouse handlers: a press holds its button on both layers and presses it on the
+// active one only; a release lets both buttons go on both; a wheel notch reaches the active one.
+TEST(ScenePaintHarness, InputIsInjectedAsTheWindowGivesIt) {
+  TSceneHarness h(32, 24, 32);
+  h.Scene->SetActiveIndex(1);
+  TOrviBase& active = *h.Scene->GetLayer(1);
+  TOrviBase& back = *h.Scene->GetLayer(0);
+  h.MoveMouse(7, 9);
+  EXPECT_EQ(active.GetMousePos(), PointXY(7, 9));
+  EXPECT_EQ(back.GetMousePos(), PointXY(7, 9));
+  struct Case {
+    TMouseButton button;
+    bool left, right;
+  };
+  const Case cases[] = {{TMouseButton::Left, true, false},
+                        {TMouseButton::Right, false, true},
+                        {TMouseButton::Middle, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.button));
+    h.PressMouse(c.button);
+    for (TOrviBase* layer : {&active, &back}) {
+      EXPECT_EQ(layer->IsLeftPushed(), c.left);
+      EXPECT_EQ(layer->IsRightPushed(), c.right);
+    }
+    active.DispatchMouse();
+    back.DispatchMouse();
+    EXPECT_EQ(active.GetLeftPress(), c.left);
+    EXPECT_EQ(active.GetRightPress(), c.right);
+    EXPECT_FALSE(back.GetLeftPress());
+    EXPECT_FALSE(back.GetRightPress());
+    h.ReleaseMouse();
+    for (TOrviBase* layer : {&active, &back}) {
+      EXPECT_FALSE(layer->IsLeftPushed());
+      EXPECT_FALSE(layer->IsRightPushed());
+    }
+  }
+  h.Wheel(true);
+  h.Wheel(false);
+  active.DispatchMouse();
+  EXPECT_TRUE(active.GetWheelDown());
+  EXPECT_TRUE(active.GetWheelUp());
 }
 
 // The flip tests run on a scene with the test transitions installed.
