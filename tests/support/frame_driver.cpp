@@ -7,11 +7,20 @@
 
 namespace orvi::test {
 
+FrameDriver::FrameDriver(TProject& project) {
+  m_steps.Interpreter = [&project] { project.Tick(); };
+}
+
 void FrameDriver::Step(std::int32_t milliseconds) {
   GameClock += milliseconds;
   FrameElapsed = std::min(milliseconds, kMaxFrameElapsed);
+  if (m_steps.Input) m_steps.Input();
+  if (m_steps.Interpreter) m_steps.Interpreter();
+  if (StopFlag != 0) return;
+  if (m_steps.SceneTick) m_steps.SceneTick();
   ++UpdateCount;
-  m_project.Tick();
+  if (m_steps.Paint) m_steps.Paint();
+  if (m_steps.Present) m_steps.Present();
 }
 
 void FrameDriver::Run(int count, std::int32_t milliseconds) {

@@ -1,9 +1,14 @@
 #pragma once
 
-// Steps frames the way the host's frame loop does: the game clock advances, the frame's
-// milliseconds (at most kMaxFrameElapsed) and the frame counter are set, then the project ticks.
+// Steps frames the way the host's frame loop does, in its order: the game clock advances by the
+// frame's milliseconds and FrameElapsed takes them (at most kMaxFrameElapsed); then the scene's
+// input pass, one interpreter run, and (unless the interpreter set StopFlag, which ends the frame)
+// the scene tick, the frame counter + 1, the paint and the present. A step left unset is skipped,
+// so a run without a scene is the clock, the interpreter and the counter.
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 namespace orvi {
 class TProject;
@@ -11,16 +16,26 @@ class TProject;
 
 namespace orvi::test {
 
+struct TFrameSteps {
+  std::function<void()> Input;
+  std::function<void()> Interpreter;
+  std::function<void()> SceneTick;
+  std::function<void()> Paint;
+  std::function<void()> Present;
+};
+
 class FrameDriver {
  public:
-  explicit FrameDriver(TProject& project) : m_project(project) {}
+  // The project's Tick is the interpreter run; no scene steps.
+  explicit FrameDriver(TProject& project);
+  explicit FrameDriver(TFrameSteps steps) : m_steps(std::move(steps)) {}
   // One frame of `milliseconds`.
   void Step(std::int32_t milliseconds = 16);
   // `count` frames.
   void Run(int count, std::int32_t milliseconds = 16);
 
  private:
-  TProject& m_project;
+  TFrameSteps m_steps;
 };
 
 }  // namespace orvi::test

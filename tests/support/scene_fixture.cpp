@@ -30,6 +30,25 @@ void TTestPicture::SetPictureSize(std::int32_t width, std::int32_t height) {
   Picture->SetSize(width, height, 32);
 }
 
+void TTestBox::SetAlpha(std::int32_t value) {
+  if (value == m_alpha) return;
+  Invalidate();
+  m_alpha = value;
+  Invalidate();
+}
+
+void TTestBox::Draw() {
+  TCustomDIBX* target = GetTargetSurface();
+  if (target == nullptr) return;
+  const std::uint32_t pixel = target->ColorToPixel(GetColor());
+  if (m_alpha >= 255) {
+    target->FillRect(GetBoundsRect(), pixel);
+  } else {
+    target->FillRectAlpha(GetBoundsRect(), pixel, m_alpha);
+  }
+  TOrviControl::Draw();
+}
+
 TTestScene::TTestScene(std::int32_t width, std::int32_t height) {
   SetWidth(width);
   SetHeight(height);

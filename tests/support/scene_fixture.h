@@ -77,6 +77,20 @@ class TTestPicture : public TTestControl {
   bool FlipH = false, FlipV = false;
 };
 
+// A box: fills its bounds in its colour, opaque (alpha 255) or blended with its alpha, within the
+// target's clip, then draws its children. Type id 3.
+class TTestBox : public TOrviControl {
+ public:
+  std::int32_t GetCompoType() const override { return kTestControlType; }
+  std::int32_t GetAlpha() const override { return m_alpha; }
+  // Repaints before and after, as every visual setter does.
+  void SetAlpha(std::int32_t value) override;
+  void Draw() override;
+
+ private:
+  std::int32_t m_alpha = 255;
+};
+
 // A scene of the given size whose factory makes TTestControl for id 3 and TTestPicture for id 8
 // (the high bit ignored), nothing for any other id. Layer is the active layer (layer 0),
 // BackLayer the other.

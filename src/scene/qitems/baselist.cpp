@@ -65,10 +65,6 @@ void TOrviBaseList::SetColor(std::int32_t color) {
   for (auto& layer : m_layers) layer->SetColor(color);
 }
 
-TCustomDIBX* TOrviBaseList::GetSurface() const {
-  return m_backBuffer.get();
-}
-
 TOrviObject* TOrviBaseList::GetObject(std::int32_t index) const {
   if (index < 0 || index >= GetObjectCount()) return nullptr;
   return m_objects[static_cast<std::size_t>(index)];

@@ -79,8 +79,8 @@ class TOrviBaseList : public TOrviComponent, public TSceneLink {
 
   // The screen transition: Flip starts it with a kind, advances the position while it is below
   // the duration, and ends it with kind 0 on the other layer. The created wipe, else null.
-  TCustomWipe* StartFlip(std::int32_t layerIndex, std::int32_t wipeKind, bool reverse,
-                         bool restart, std::int32_t position, std::int32_t duration);
+  TCustomWipe* StartFlip(std::int32_t layerIndex, std::int32_t wipeKind, bool reverse, bool restart,
+                         std::int32_t position, std::int32_t duration);
   TCustomWipe* GetWipe() const { return m_wipe.get(); }
   std::int32_t GetWipeDuration() const;  // 0 without a wipe
   void SetWipePosition(std::int32_t milliseconds);
@@ -102,8 +102,9 @@ class TOrviBaseList : public TOrviComponent, public TSceneLink {
   void SetHeight(std::int32_t value) override;
   // Both layers take the colour; the scene keeps none.
   void SetColor(std::int32_t color) override;
-  // The back buffer.
-  // FIXME: the global scene answers the screen manager's back buffer once there is one.
+  // Where the scene is painted and presented from: for the global scene (the one Bases is) the
+  // installed display's back buffer when it answers one, else (and for a cinema's scene) the
+  // scene's own back buffer.
   TCustomDIBX* GetSurface() const override;
 
   // The controls that the layer's dispatch offers right clicks to.
