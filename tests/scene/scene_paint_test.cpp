@@ -210,7 +210,10 @@ class TPaintRun {
 
   void Change() {
     TBox* box = AnyBox();
-    const int what = box == nullptr || m_boxes.size() < 4 ? 0 : Pick(0, 14);
+    // Creation is weighted up: releasing a box frees its children with it at the next tick, so
+    // without the weight the scene seldom holds a crowd.
+    const int roll = Pick(0, 16);
+    const int what = box == nullptr || m_boxes.size() < 4 ? 0 : std::max(0, roll - 2);
     switch (what) {
       case 0: {
         if (m_boxes.size() >= 24) return;
