@@ -61,10 +61,10 @@ void InflateSteps(const std::uint8_t* in, std::int64_t size, Room room, Took too
 
 // Inflates all of `in` into the memory of `out`, which holds exactly the result afterwards. The
 // output is written in place, with room that starts at four times the input (at least 64 KiB)
-// and doubles as needed, never beyond one byte past the limit: a small hostile input gets no
+// and doubles as needed, never beyond one byte past `limit`: a small hostile input gets no
 // more memory than the output it really makes.
-void InflateToMemory(const std::uint8_t* in, std::int64_t size, TMemoryStream& out) {
-  const std::int64_t limit = ZlibSettings().DecompressLimit;
+void InflateToMemory(const std::uint8_t* in, std::int64_t size, TMemoryStream& out,
+                     std::int64_t limit) {
   std::int64_t room = std::min(std::max<std::int64_t>(size, 16384) * 4, limit + 1);
   std::int64_t produced = 0;
   out.SetSize(room);
@@ -144,8 +144,12 @@ void CompressStream(TMemoryStream& stream, int level) {
 }
 
 void DecompressStream(TMemoryStream& stream) {
+  DecompressStreamBounded(stream, ZlibSettings().DecompressLimit);
+}
+
+void DecompressStreamBounded(TMemoryStream& stream, std::int64_t limit) {
   TMemoryStream work;
-  InflateToMemory(stream.Memory(), stream.GetSize(), work);
+  InflateToMemory(stream.Memory(), stream.GetSize(), work, std::max<std::int64_t>(limit, 0));
   // The inflated memory itself becomes the stream's: no copy.
   static_cast<TMemoryStream&>(stream) = std::move(work);
   stream.SetPosition(0);

@@ -32,6 +32,12 @@ void CompressStream(TMemoryStream& stream, int level = clDefault);
 // limit; the content is then unchanged.
 void DecompressStream(TMemoryStream& stream);
 
+// DecompressStream with a bound of the caller's instead of the settings' limit (a negative bound
+// counts as 0): for a format whose own counts say how long the inflated data can be, so that a
+// damaged count or stream never gets more memory than the format allows. Output past the bound
+// raises the limit's text.
+void DecompressStreamBounded(TMemoryStream& stream, std::int64_t limit);
+
 // Inflates `source` (from position 0) and appends the result to `target` at its position.
 void DecompressToStream(TMemoryStream& source, TStream& target);
 

@@ -57,6 +57,38 @@ class TDIBSurface : public TDIB {
   // DrawOpaque of the whole source.
   void CopyFrom(std::int32_t x, std::int32_t y, const TDIB& source);
 
+  // The draws below clip as DrawOpaque does and, like it, draw nothing for a source of another
+  // stored bit count: pixels move as raw values, and indices are not translated between colour
+  // tables. Keys are raw source pixel values, negative for none.
+
+  // Copies the source pixels that differ from the key (all of them without one).
+  void DrawKeyed(std::int32_t x, std::int32_t y, const TDIB& source, TRect srcRect,
+                 std::int64_t key);
+  // Blends the non-key source pixels at a uniform level, 0 (nothing drawn) to 255. Level 255 and
+  // above, a negative level, and on pictures of up to 8 bits any level of 240 or more are
+  // DrawKeyed. Up to 8 bits the blend is an ordered dither on destination coordinates: level div
+  // 16 = L of 0..14 draws on L + 1 cells of every 4 x 4 block. At 15 and 16 bits each channel is
+  // ((255 - level) x d + level x s) div 255 under the destination's masks, at 24 bits each byte
+  // the same, at 32 bits each colour byte the same with shr 8 in place of div 255 and a fourth
+  // byte of 0. At 24 bits only the low three bytes of the key are compared.
+  void DrawTranslucent(std::int32_t x, std::int32_t y, const TDIB& source, TRect srcRect,
+                       std::int64_t key, std::int32_t level);
+  // Blends by the source's alpha plane, a of 0 leaving the destination and 255 copying the
+  // source: up to 8 bits the source is written where a is 128 or more, above 8 bits each channel
+  // is (d x (255 - a) + s x a) shr 8 (the fourth byte 0 at 32 bits). The level weighs a only at
+  // 24 bits, and only below 255: w = (a x level) shr 8 takes a's place, w = 255 blending too. A
+  // negative level counts as 255. Without an alpha plane this is DrawTranslucent with no key; a
+  // plane that is not 8 bits at the source's size draws nothing.
+  void DrawAlphaPlane(std::int32_t x, std::int32_t y, const TDIBSurface& source, TRect srcRect,
+                      std::int32_t level);
+  // Draws the whole source, of any depth and colour table, at (x, y), each pixel converted by its
+  // colour: PixelToRGB8 with the low bits filled, then this surface's RGB8ToPixel (the nearest of
+  // its first 2^bits colour-table entries up to 8 bits). Source pixels equal to the key are
+  // skipped. A source of this surface's stored bit count up to 8 bits whose colour table agrees
+  // in the entries the depth uses is copied raw (DrawOpaque or DrawKeyed); so is, without a key,
+  // one of this surface's own stored bit count and masks above 8 bits.
+  void DrawConverted(std::int32_t x, std::int32_t y, const TDIB& source, std::int64_t key);
+
   // Becomes a copy of the source: size, depth, colour table, every row byte for byte, and the
   // alpha plane (freed when the source has none).
   void CopyWithAlpha(const TDIBSurface& source);

@@ -118,6 +118,23 @@ TEST_F(DispatchTest, APressCapturesUntilTheReleaseFrameHasPassed) {
   EXPECT_EQ(EventCount(35), 1);
 }
 
+TEST_F(DispatchTest, AHoverOnlyChildPassesPressesToItsParent) {
+  TLoggingControl* parent = Button("parent", Rect(0, 0, 100, 100));
+  auto* child = Scene.Add<TLoggingControl>("child", parent);
+  child->SetBounds(10, 10, 20, 20);
+  child->Log = &Log;
+  child->SetIgnoreMouse(IM_CLICK);
+  parent->SetOnLBtnDown("down.qsb");
+  Frame({15, 15});
+  EXPECT_EQ(Log, (std::vector<std::string>{"child:enter", "child:move"}));
+  Log.clear();
+  Frame({15, 15}, true, true);
+  EXPECT_EQ(Log, (std::vector<std::string>{"parent:ldown", "child:leave", "parent:enter",
+                                           "parent:move"}));
+  EXPECT_EQ(EventCount(36), 1);
+  EXPECT_EQ(Layer->GetCaptureBits(), kCaptureLeft);
+}
+
 TEST_F(DispatchTest, ARestingPointerGetsOneMove) {
   Button("b", Rect(0, 0, 50, 50));
   Frame({10, 10});

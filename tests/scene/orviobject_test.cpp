@@ -17,8 +17,8 @@
 
 #include "core/records.h"
 #include "scene/qitems/baselist.h"
-#include "scene/qitems/orvibase.h"
 #include "scene/qitems/objectref.h"
+#include "scene/qitems/orvibase.h"
 #include "scene/scenelink.h"
 #include "support/test_bytes.h"
 

@@ -199,7 +199,7 @@ TEST_F(CompileRun, LiteralTypingAndShiftJis) {
                         {"1 - -1", "2"},
                         {"\"表\" ++ \"ソ\"", "表ソ"},
                         {"\"ゼ[ゾ]タ^ポ|\"", "ゼ[ゾ]タ^ポ|"},
-                        {"IntToStr(1)", "<none>"}};
+                        {"IntToStr(-1)", "-1"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(Eval(c.text), c.result);

@@ -312,6 +312,10 @@ TEST_F(EvalTest, RandomIntegersAndFloats) {
 TEST_F(EvalTest, FunctionsTemporariesAndNesting) {
   Var("x", PT_INT);
   Var("y", PT_INT);
+  // The bodies this test replaces, given back at its end.
+  const std::uint8_t replaced[] = {2, 5, 6, 136};
+  std::vector<TSysFuncBody> saved;
+  for (std::uint8_t id : replaced) saved.push_back(TSysFuncMan::Body(id));
   // Stand-ins for two bodies: Length, and Calc running a nested expression "y = 1 + 2".
   TSysFuncMan::Register(5, [](TSysCall& c) {
     c.Target.Value->SetInt(static_cast<std::int32_t>(c.Args[0]->GetStr().size()));
@@ -352,6 +356,7 @@ TEST_F(EvalTest, FunctionsTemporariesAndNesting) {
   EXPECT_EQ(p->LastError, "GetPropの引数が違います");
 
   // A body not built yet is a clear error; an id above 168 does nothing; reference checks.
+  TSysFuncMan::Register(6, nullptr);
   p = Run(TExprWriter().Op(ocFunc, "x", {O::S("a")}, 6));
   EXPECT_EQ(p->LastError, "JLength:この関数は使えません");
   Get("x").SetInt(8);
@@ -362,6 +367,15 @@ TEST_F(EvalTest, FunctionsTemporariesAndNesting) {
   EXPECT_EQ(p->LastError, "GetArraySize:変数が見つかりません");
   p = Run(TExprWriter().Op(ocFunc, "____0", {O::V("x"), O::I(1)}, 23));
   EXPECT_EQ(p->LastError, "CopyMem:変数が見つかりません");
+  // A stored call may hold any argument count; one outside the table's range is refused before
+  // the body reads an argument that is not there, and the target keeps its value.
+  Get("x").SetInt(8);
+  for (const std::vector<O>& args :
+       {std::vector<O>{}, std::vector<O>{O::S("a")}, std::vector<O>(4, O::I(1))}) {
+    p = Run(TExprWriter().Op(ocFunc, "x", args, 7));
+    EXPECT_EQ(p->LastError, "Copy 引数の数が不正です") << args.size();
+    EXPECT_EQ(Get("x").GetInt(), 8);
+  }
 
   // Endless nesting ends in an error, not in a crashed stack.
   int depth = 0;
@@ -375,7 +389,7 @@ TEST_F(EvalTest, FunctionsTemporariesAndNesting) {
   Run(TExprWriter().Op(ocFunc, "____0", {O::S("again")}, 136));
   EXPECT_EQ(depth, kMaxRunDepth);                          // one body call per run that was allowed
   EXPECT_EQ(ParamMan->Count(), kSystemVariableCount + 2);  // every temporary went with its run
-  for (std::uint8_t id : {2, 5, 136}) TSysFuncMan::Register(id, nullptr);
+  for (std::size_t i = 0; i < saved.size(); ++i) TSysFuncMan::Register(replaced[i], saved[i]);
 }
 
 TEST(EvalTable, FunctionsAndProperties) {

@@ -9,6 +9,10 @@ std::vector<TRect> DirtyRects(const TOrviBase& layer) {
   return rects;
 }
 
+TDIBX& LayerTarget(const TOrviBase& layer) {
+  return static_cast<TDIBX&>(*layer.GetTargetSurface());
+}
+
 void TTestControl::Draw() {
   auto* scene = static_cast<TTestScene*>(GetScene());
   TCustomDIBX* target = GetTargetSurface();

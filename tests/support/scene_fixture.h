@@ -21,6 +21,8 @@ constexpr std::int32_t kTestPictureType = 8;
 
 // The rectangles of a layer's dirty list, in order.
 std::vector<TRect> DirtyRects(const TOrviBase& layer);
+// The memory surface a layer paints into (the scene's back buffer for the active layer).
+TDIBX& LayerTarget(const TOrviBase& layer);
 
 // A plain control kind: type id 3, paused and events-off on demand, and a log of what it drew
 // (its name, in drawing order, appended to the scene's draw log).

@@ -50,6 +50,8 @@ class TOrviControl : public TOrviComponent {
   TOrviControl();
   // Frees the children (first to last), the motion, and gives up the focus.
   ~TOrviControl() override;
+  // The object part; then, when the scene has no focus control, the next input pass chooses one.
+  void Create(TOrviBaseList* scene) override;
 
   TOrviControl* GetParent() const override { return m_parent; }
   void SetParent(TOrviObject* parent) override;
@@ -219,8 +221,6 @@ class TOrviControl : public TOrviComponent {
   std::string m_onKeyDown, m_onKeyUp, m_onKeyRepeat, m_onFocusIn, m_onFocusOut;
   std::unique_ptr<TOrviMotion> m_motion;
 
-  // Whether a motion drives the control (its film writes motion x and y).
-  bool Driven() const { return m_motion != nullptr; }
   // When the value differs: Invalidate, store, Invalidate; whether it differed.
   template <class T>
   bool Repaint(T& field, T value) {

@@ -463,13 +463,18 @@ class TOrviObject : public TEventSender {
   virtual TOrviObject* HitTest(TPoint, std::uint32_t /*mask*/) { return nullptr; }
   // One frame step; true = finished, the scene frees the object at once.
   virtual bool Tick() { return false; }
-  virtual void MouseLeftDown() {}
-  virtual void MouseLeftUp() {}
-  virtual void MouseRightDown() {}
-  virtual void MouseRightUp() {}
-  virtual void MouseMove() {}
-  virtual void MouseLeave() {}
-  virtual void MouseEnter() {}
+  // The mouse operations, called by the layer's dispatch. They post the ON-handlers with the
+  // pointer relative to the drawn top-left and keep the layer's capture bits and latched presses;
+  // an object without an owner layer is never under the pointer and the press, release and move
+  // operations do nothing for it.
+  virtual void MouseLeftDown();
+  virtual void MouseLeftUp();
+  virtual void MouseRightDown();
+  virtual void MouseRightUp();
+  virtual void MouseMove();
+  virtual void MouseLeave();
+  virtual void MouseEnter();
+  // Every frame while the object holds the capture; nothing in the base.
   virtual void MouseHold() {}
   virtual void SetGroupSelected(bool) {}
   virtual void SetGroupAllowAllUp(bool) {}

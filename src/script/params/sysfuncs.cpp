@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/errors.h"
+#include "script/params/sysfunc_families.h"
 
 namespace orvi {
 
@@ -10,8 +11,19 @@ std::unique_ptr<TSysFuncMan> SysFuncMan;
 
 namespace {
 
+// Every family's bodies, one entry per family unit.
+void (*const kFamilies[])() = {RegisterTextFunctions};
+
+// The bodies by id, the families' registered on first use. A plain flag, not a function-local
+// static's initialiser, guards the families, since they register through Register, which comes
+// back here.
 std::array<TSysFuncBody, kSysFuncCount>& Bodies() {
   static std::array<TSysFuncBody, kSysFuncCount> bodies;
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    for (void (*family)() : kFamilies) family();
+  }
   return bodies;
 }
 
@@ -24,6 +36,15 @@ bool IsBoundReference(const TCustomParam* arg) {
 
 }  // namespace
 
+TCustomParam& TSysCall::Writable(std::size_t i) {
+  TCustomParam* arg = Args.at(i);
+  if (arg->AsReference() != nullptr) return *arg;
+  auto copy = MakeParamOfKind(arg->GetKind());
+  copy->AssignFrom(*arg);
+  m_scratch.push_back(std::move(copy));
+  return *m_scratch.back();
+}
+
 void TSysFuncMan::Register(std::uint8_t id, TSysFuncBody body) {
   if (id < kSysFuncCount) Bodies()[id] = std::move(body);
 }
@@ -32,10 +53,21 @@ bool TSysFuncMan::HasBody(std::uint8_t id) {
   return id < kSysFuncCount && Bodies()[id] != nullptr;
 }
 
+TSysFuncBody TSysFuncMan::Body(std::uint8_t id) {
+  return id < kSysFuncCount ? Bodies()[id] : TSysFuncBody();
+}
+
 void TSysFuncMan::Execute(TParamCollectionItem& target, std::uint8_t id,
                           const std::vector<TCustomParam*>& args) {
   if (id >= kSysFuncCount) return;
-  const char* name = SysFuncTable[id].Name;
+  const TSysFuncInfo& info = SysFuncTable[id];
+  const char* name = info.Name;
+  // The compiler holds every call to the table's argument counts, but a page's stored call can
+  // hold any count: the bodies read their arguments by position, so a stored count outside the
+  // range raises the compiler's own error here rather than reading past the arguments.
+  const auto count = static_cast<std::int64_t>(args.size());
+  if (count < info.MinArgs || (info.MaxArgs >= 0 && count > info.MaxArgs))
+    throw EOrviError(std::string(name) + " 引数の数が不正です");
   struct TCheck {
     std::uint8_t Id;
     std::size_t Arguments;  // how many leading arguments must be bound references
@@ -51,7 +83,7 @@ void TSysFuncMan::Execute(TParamCollectionItem& target, std::uint8_t id,
   }
   const TSysFuncBody& body = Bodies()[id];
   if (!body) throw EOrviError(std::string(name) + ":この関数は使えません");
-  TSysCall call{target, id, args};
+  TSysCall call(target, id, args);
   body(call);
 }
 

@@ -1,0 +1,21 @@
+#pragma once
+
+// The families of built-in function bodies, each in a unit of its own. The executor calls every
+// function of this list once, before it first looks up or replaces a body. Calling them from
+// there, never from a static initialiser in the family's own unit, is what keeps each unit in
+// the program: the static library's link drops a unit that nothing else refers to.
+
+#include <cstddef>
+
+namespace orvi {
+
+// The longest text a text function builds (StringOfChar, IntToStr, IntToHex, StringReplace):
+// their counts come from scripts and can ask for far more than their input, so a longer result
+// raises "<name>:文字列が長すぎます" instead of taking the machine's memory.
+constexpr std::size_t kMaxFunctionText = std::size_t{16} * 1024 * 1024;
+
+// Texts and single values: string operations byte- and character-wise, file names, number and
+// text conversions.
+void RegisterTextFunctions();
+
+}  // namespace orvi

@@ -1,0 +1,60 @@
+#pragma once
+
+// Writes pixel-font files of generated faces for the suites and the fuzz seeds, free of any
+// font renderer: the index is compressed by zlib's own compress2, and every damaged form the
+// reader must refuse or survive is one switch.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvi::test {
+
+struct TQftGlyph {
+  std::uint16_t Code = 0;
+  std::uint16_t Width = 0;   // black box width
+  std::uint16_t Height = 0;  // black box height
+  std::int16_t OriginX = 0;
+  std::int16_t OriginY = 0;
+  std::int16_t CellIncX = 0;
+  std::int16_t CellIncY = 0;
+  // Width x Height coverage bytes, the top row first (the writer stores the bottom row first and
+  // pads each row to a multiple of 4 bytes with zeros).
+  std::vector<std::uint8_t> Pixels;
+};
+
+struct TQftFace {
+  std::string Face;  // system text (CP932); at most 64 bytes (64: no zero byte follows it)
+  std::int32_t Size = 16;
+  std::uint8_t Flags = 0;  // bit 0 bold, bit 1 italic; the other bits are written as given
+  std::uint8_t Listed = 1;
+  std::int32_t Ascent = 0;
+  std::int32_t StrikeoutSize = 0;
+  std::int32_t StrikeoutPosition = 0;
+  std::int32_t UnderscoreSize = 0;
+  std::vector<TQftGlyph> Glyphs;  // in index order; the bitmaps follow in the same order
+};
+
+enum class TQftDamage {
+  None,
+  BadSignature,       // "OrviPixelFonT"
+  IndexSizeMinusOne,  // C = -1
+  IndexPastEnd,       // C one byte more than the file holds after the header
+  TruncatedIndex,     // the zlib stream cut to half its length (C says so)
+  CountMinusOne,      // N = -1
+  Count70000,         // N = 70000
+  OffsetPastEnd,      // the first glyph's bitmap offset beyond the end of the file
+  NextOffsetBelow,    // the third glyph's offset one below the second's (three glyphs or more)
+  HugeBox,            // the first glyph's box 60000 x 60000
+  CutAfterHeader,     // the file ends after the 322 bytes of signature and header
+};
+
+// The file's bytes.
+std::vector<std::uint8_t> BuildQft(const TQftFace& face, TQftDamage damage = TQftDamage::None);
+
+// A face of `count` glyphs with codes from `firstCode` on (skipping nothing) and varied boxes,
+// origins, advances and coverage: every glyph differs from its neighbours.
+TQftFace GeneratedQftFace(const std::string& faceName, std::int32_t size, int count,
+                          std::uint16_t firstCode, unsigned seed);
+
+}  // namespace orvi::test
