@@ -283,6 +283,7 @@ TEST_F(SceneKeys, WithoutAFocusNothingIsPosted) {
   EXPECT_TRUE(Scene.IsKeyDown(65));
 }
 
+// The passes set the frame length; nothing of it is left to the next test.
 class SceneInputFocus : public ::testing::Test {
  protected:
   void TearDown() override { ResetHostGlobals(); }
@@ -337,10 +338,7 @@ TEST_F(SceneInputFocus, TheBackLayersControlsNeverTakeTheFocus) {
   EXPECT_EQ(Ids(posted), std::vector<std::uint8_t>{kFocusInId});
 }
 
-class SceneInputMouse : public ::testing::Test {
- protected:
-  void TearDown() override { ResetHostGlobals(); }
-};
+class SceneInputMouse : public SceneInputFocus {};
 
 TEST_F(SceneInputMouse, OnlyTheActiveLayerDispatchesTheMouse) {
   TTestScene scene;
@@ -393,7 +391,9 @@ TEST_F(SceneInputMouse, TheClickedControlTakesTheKeysOfTheSamePass) {
   for (const TPosted& p : keys) EXPECT_EQ(p.Sender, b);
 }
 
-TEST(SceneKeysTwoScenes, ShareNoKeysOrFocus) {
+class SceneKeysTwoScenes : public SceneInputFocus {};
+
+TEST_F(SceneKeysTwoScenes, ShareNoKeysOrFocus) {
   TTestScene first, second;
   TTestControl* one = AddKeyControl(first, "box");
   TTestControl* two = AddKeyControl(second, "box");
@@ -415,7 +415,6 @@ TEST(SceneKeysTwoScenes, ShareNoKeysOrFocus) {
   EXPECT_TRUE(second.IsKeyDown(66));
   second.SetFocusControl(nullptr);
   EXPECT_EQ(first.GetFocusControl(), one);
-  ResetHostGlobals();
 }
 
 }  // namespace
