@@ -20,10 +20,10 @@ bool IsKeyCode(std::int32_t code) {
   return code >= 0 && code <= 255;
 }
 
-// Held this far below zero a timer still repeats on every pass for twenty million passes, whatever
-// their lengths, so the floor changes nothing a script sees; it keeps a key held for weeks (each
-// repeat lowers the timer by the frame length less the interval), or a frame length no clock
-// gives, from running the timer past the int32 range.
+// Held this far below zero a timer still repeats on every pass for twenty million passes of any
+// length the clock gives (0 to 160 ms), so the floor changes nothing a script sees; it keeps a
+// key held for weeks (each repeat lowers the timer by the frame length less the interval), or a
+// frame length no clock gives, from running the timer past the int32 range.
 constexpr std::int64_t kRepeatTimerFloor = -1'000'000'000;
 
 }  // namespace
