@@ -17,6 +17,7 @@
 #include "scene/qitems/scenekinds.h"
 #include "scene/scenelink.h"
 #include "support/scene_fixture.h"
+#include "support/test_bytes.h"
 
 namespace orvi::test {
 namespace {
@@ -203,6 +204,51 @@ TEST(CabinetKind, TheFactoryBuildsItAfterTheSceneKindsAreRegistered) {
   EXPECT_EQ(made->GetCompoType(), 27);
   EXPECT_EQ(ReadProperty(*made, PR_COMPOTYPE), TPropertyValue(std::int32_t{27}));
   EXPECT_EQ(scene.IndexOfObject(made), 0);
+  RegisterKind(QT_CABINET, std::move(saved));
+}
+
+// The test kinds, and cabinets through the factory's kind table.
+class TCabinetScene : public TTestScene {
+ public:
+  TOrviObject* CreateByType(std::int32_t typeId) override {
+    if ((typeId & 0x7F) == QT_CABINET) return TOrviBaseList::CreateByType(typeId);
+    return TTestScene::CreateByType(typeId);
+  }
+};
+
+TEST(CabinetKind, ACabinetIsSavedAndLoadedLikeAnyControlTree) {
+  TKindMaker saved = KindMaker(QT_CABINET);
+  RegisterSceneKinds();
+  TTestScene from;
+  auto* cabinet = from.Add<TOrviCabinet>("cabinet");
+  cabinet->SetVisible(true);  // stored and saved, though it shows nothing
+  from.Add("parked", cabinet)->SetColor(0x123456);
+  auto* inner = from.Add<TOrviCabinet>("inner", cabinet);
+  from.Add("deeper", inner);
+  TMemoryStream first;
+  cabinet->SaveToStream(first);
+
+  TCabinetScene to;
+  auto* loaded = to.Add<TOrviCabinet>("fresh");
+  TMemoryStream in = StreamOf(Contents(first));
+  loaded->LoadFromStream(in, 144);
+  EXPECT_EQ(in.GetPosition(), in.GetSize());
+  EXPECT_EQ(loaded->GetName(), "cabinet");
+  EXPECT_FALSE(loaded->GetVisible());
+  ASSERT_EQ(loaded->GetChildCount(), 2);
+  TOrviControl* parked = to.FindControl("parked");
+  ASSERT_NE(parked, nullptr);
+  EXPECT_EQ(parked->GetParent(), loaded);
+  EXPECT_EQ(parked->GetColor(), 0x123456);
+  EXPECT_TRUE(parked->IsInCabinet());
+  TOrviControl* loadedInner = to.FindControl("inner");
+  ASSERT_NE(dynamic_cast<TOrviCabinet*>(loadedInner), nullptr);
+  ASSERT_NE(to.FindControl("deeper"), nullptr);
+  EXPECT_EQ(to.FindControl("deeper")->GetParent(), loadedInner);
+
+  TMemoryStream second;
+  loaded->SaveToStream(second);
+  EXPECT_EQ(Contents(second), Contents(first));
   RegisterKind(QT_CABINET, std::move(saved));
 }
 

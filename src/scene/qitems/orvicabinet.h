@@ -17,10 +17,11 @@ static_assert(QT_CABINET == kCabinetType, "the control tree knows the cabinet by
 
 class TOrviCabinet : public TOrviControl {
  public:
-  std::int32_t GetCompoType() const override { return QT_CABINET; }
+  std::int32_t GetCompoType() const override;
   // False whatever PR_VISIBLE was set to; the stored value is kept and saved.
-  bool GetVisible() const override { return false; }
-  void Draw() override {}
+  bool GetVisible() const override;
+  // Draws nothing, its children included.
+  void Draw() override;
 };
 
 }  // namespace orvi
