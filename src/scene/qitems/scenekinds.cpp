@@ -1,0 +1,13 @@
+#include "scene/qitems/scenekinds.h"
+
+#include "scene/qitems/baselist.h"
+#include "scene/qitems/objecttypes.h"
+#include "scene/qitems/orvicabinet.h"
+
+namespace orvi {
+
+void RegisterSceneKinds() {
+  RegisterKind(QT_CABINET, [](TOrviBaseList& scene) { return NewObject<TOrviCabinet>(scene); });
+}
+
+}  // namespace orvi
