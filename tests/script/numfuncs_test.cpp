@@ -336,6 +336,20 @@ TEST_F(BuiltinsNumber, DatesAgainstGmtime) {
   }
   // -693593.5 is 1 January of year 1 still: the day is truncated toward zero.
   EXPECT_EQ(IntOf("GetYear", {O::F(-693593.5L)}), 1);
+  // After 9999 the same calendar goes on while the year fits in an int32, then there is no date
+  // either; the week day goes on whatever the magnitude.
+  EXPECT_EQ(IntOf("GetYear", {O::F(2958466)}), 10000);
+  EXPECT_EQ(IntOf("GetMonth", {O::F(2958466)}), 1);
+  EXPECT_EQ(IntOf("GetDay", {O::F(2958466)}), 1);
+  EXPECT_EQ(IntOf("GetWeek", {O::F(2958466)}), 7);  // 1 January 10000 is a Saturday
+  for (const long double late : {1e12L, 0x1p53L, 1e300L}) {
+    SCOPED_TRACE(late);
+    EXPECT_EQ(IntOf("GetYear", {O::F(late)}), 0);
+    EXPECT_EQ(IntOf("GetDay", {O::F(late)}), 0);
+    const std::int32_t week = IntOf("GetWeek", {O::F(late)});
+    EXPECT_TRUE(week >= 1 && week <= 7) << week;
+  }
+  EXPECT_EQ(IntOf("GetWeek", {O::F(-7e15L)}), 7);  // a multiple of 7 before day 0
 }
 
 // The time parts of random instants (negative dates included) against gmtime_r of the same
