@@ -5,8 +5,31 @@
 #include "core/errors.h"
 #include "core/pick_list.h"
 #include "core/scramble_settings.h"
+#include "platform/clock.h"
 
 namespace orvi {
+
+// ---- The program's generator
+
+std::uint32_t RandomSeed = 0;
+
+std::uint32_t RandomBelow(std::uint32_t n) {
+  RandomSeed = RandomSeed * 134775813u + 1u;
+  return static_cast<std::uint32_t>((std::uint64_t{RandomSeed} * n) >> 32);
+}
+
+std::uint32_t TimeOfDaySeed(std::int32_t hour, std::int32_t minute, std::int32_t second,
+                            std::int32_t millisecond) {
+  // Unsigned, so that a clock's out-of-range parts wrap instead of overflowing.
+  const auto h = static_cast<std::uint32_t>(hour), m = static_cast<std::uint32_t>(minute),
+             s = static_cast<std::uint32_t>(second), ms = static_cast<std::uint32_t>(millisecond);
+  return ((h * 60 + m) * 60 + s) * 1000 + ms;
+}
+
+void SeedRandomFromClock() {
+  const platform::TTimeOfDay now = platform::UtcTimeOfDay();
+  RandomSeed = TimeOfDaySeed(now.Hour, now.Minute, now.Second, now.Millisecond);
+}
 
 // ---- TGetRandom
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// The two generators of the system.
+// The generators of the system: the program's one generator behind the script's Random and the
+// transitions that draw at random, and two generators with a state of their own per instance.
 
 #include <cstdint>
 #include <memory>
@@ -8,6 +9,24 @@
 namespace orvi {
 
 class TPickList;
+
+// The program's one generator: a 32-bit linear congruential generator, seed := seed x 134775813
+// + 1 (mod 2^32). There is a single seed for the whole program so that a script's Random and the
+// transitions that draw at random share one sequence. It starts at 0, so a run that never seeds
+// it (the headless runner, the tests) repeats; the window host seeds it once at start-up.
+extern std::uint32_t RandomSeed;
+
+// Advances the seed, then gives the upper 32 bits of the 64-bit product seed x n: 0 for n = 0,
+// else 0 to n - 1.
+std::uint32_t RandomBelow(std::uint32_t n);
+
+// The start-up seed: the time of day in milliseconds, ((hour x 60 + minute) x 60 + second) x
+// 1000 + millisecond, in 32-bit arithmetic.
+std::uint32_t TimeOfDaySeed(std::int32_t hour, std::int32_t minute, std::int32_t second,
+                            std::int32_t millisecond);
+
+// Seeds the program's generator from the UTC time of day, so each run draws another sequence.
+void SeedRandomFromClock();
 
 // The Mother-of-All multiply-with-carry generator: four lagged 32-bit values and a carry, with
 // the published multipliers 2111111111, 1492, 1776 and 5115 on x3, x2, x1 and x0. Each instance

@@ -8,6 +8,7 @@
 #include "core/streamcounts.h"
 #include "script/params/property_table.h"
 #include "script/params/sysfuncs.h"
+#include "script/params/valuetext.h"
 #include "script/params/vartable.h"
 
 namespace orvi {
@@ -63,14 +64,6 @@ const TCustomParam& Operand(const TOpeData& op, std::size_t i) {
 
 std::int32_t Wrap(std::uint32_t v) {
   return static_cast<std::int32_t>(v);
-}
-
-// Float results must be numbers: overflow, division by zero and invalid operations are errors.
-long double CheckedFloat(long double result, long double divisor = 1) {
-  if (std::isfinite(result)) return result;
-  if (divisor == 0) throw EOrviError("Floating point division by zero");
-  if (std::isnan(result)) throw EOrviError("Invalid floating point operation");
-  throw EOrviError("Floating point overflow");
 }
 
 std::unique_ptr<TCustomParam> ReadOperand(TStream& stream) {

@@ -18,4 +18,8 @@ constexpr std::size_t kMaxFunctionText = std::size_t{16} * 1024 * 1024;
 // text conversions.
 void RegisterTextFunctions();
 
+// Numbers and dates: integer and float arithmetic, trigonometry, the program's random numbers,
+// and dates as float day counts.
+void RegisterNumberFunctions();
+
 }  // namespace orvi

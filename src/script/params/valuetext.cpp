@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/digits.h"
+#include "core/errors.h"
 
 namespace orvi {
 namespace {
@@ -121,6 +122,13 @@ std::int32_t FloatToInt(long double value) {
     return 0;  // the indefinite integer's low half
   const auto whole = static_cast<std::int64_t>(std::trunc(value));
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(whole)));
+}
+
+long double CheckedFloat(long double result, long double divisor) {
+  if (std::isfinite(result)) return result;
+  if (divisor == 0) throw EOrviError("Floating point division by zero");
+  if (std::isnan(result)) throw EOrviError("Invalid floating point operation");
+  throw EOrviError("Floating point overflow");
 }
 
 }  // namespace orvi

@@ -1,7 +1,8 @@
 #pragma once
 
 // The text forms of script values: integers and floats read from text, floats written as text,
-// and the one conversion from float to integer that every value uses. None of them depends on a
+// the one conversion from float to integer that every value uses, and the one check of a float
+// result that the evaluator and the built-in functions share. None of them depends on a
 // locale: the decimal separator is always ".".
 
 #include <cstdint>
@@ -29,5 +30,10 @@ std::string FloatToText(long double value);
 // gives it: NaN, the infinities and magnitudes beyond the 64-bit range give the "indefinite"
 // integer, whose low 32 bits are 0.
 std::int32_t FloatToInt(long double value);
+
+// Float results must be numbers: the result itself when finite, else raises "Floating point
+// division by zero" when `divisor` is 0, "Invalid floating point operation" for NaN and
+// "Floating point overflow" for an infinity.
+long double CheckedFloat(long double result, long double divisor = 1);
 
 }  // namespace orvi
