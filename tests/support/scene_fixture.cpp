@@ -62,6 +62,13 @@ TOrviObject* TTestScene::CreateByType(std::int32_t typeId) {
       return NewObject<TTestControl>(*this);
     case kTestPictureType:
       return NewObject<TTestPicture>(*this);
+    case kTestComponentType:
+      return NewObject<TTestComponent>(*this);
+    case kTestCabinetType: {
+      auto* cabinet = NewObject<TTestControl>(*this);
+      cabinet->TypeId = kTestCabinetType;
+      return cabinet;
+    }
     default:
       return nullptr;
   }

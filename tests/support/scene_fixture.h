@@ -18,6 +18,9 @@ namespace orvi::test {
 // Type ids of the test kinds, as their records give them.
 constexpr std::int32_t kTestControlType = 3;
 constexpr std::int32_t kTestPictureType = 8;
+// A timer-like object outside the layer trees, and a cabinet-like parking control.
+constexpr std::int32_t kTestComponentType = 15;
+constexpr std::int32_t kTestCabinetType = 27;
 
 // The rectangles of a layer's dirty list, in order.
 std::vector<TRect> DirtyRects(const TOrviBase& layer);
@@ -91,7 +94,14 @@ class TTestBox : public TOrviControl {
   std::int32_t m_alpha = 255;
 };
 
-// A scene of the given size whose factory makes TTestControl for id 3 and TTestPicture for id 8
+// An object that is no control, saved with the scene (type id 15), as timers are.
+class TTestComponent : public TOrviComponent {
+ public:
+  std::int32_t GetCompoType() const override { return kTestComponentType; }
+};
+
+// A scene of the given size whose factory makes TTestControl for id 3, TTestPicture for id 8,
+// TTestComponent for id 15 and a TTestControl of type id 27 (standing for a cabinet) for id 27
 // (the high bit ignored), nothing for any other id. Layer is the active layer (layer 0),
 // BackLayer the other.
 class TTestScene : public TOrviBaseList {

@@ -88,6 +88,15 @@ class TOrviBaseList : public TOrviComponent, public TSceneLink {
   void ReleaseSurfaces() override;
   void RestoreSurfaces() override;
 
+  // The scene's part of a game save: size, active index, both layer trees, the saved non-control
+  // objects, the event queue and the focus control's name.
+  void SaveToStream(TStream& stream) const override;
+  // Empties the scene and reads a record of a save of `version` (107..144) into it. Raises
+  // "damaged data" for another version, an active index other than 0 or 1, a size outside
+  // 0..8192 or above 16 Mi pixels, an object the factory cannot make or that is a control, and
+  // whatever the records raise; the scene is then left empty at the size it had before.
+  void LoadFromStream(TStream& stream, std::int32_t version) override;
+
   // @CGDither: the picture cache's dither flag; a change reloads the pictures and repaints.
   bool GetCGDither() const;
   void SetCGDither(bool value);
@@ -212,6 +221,8 @@ class TOrviBaseList : public TOrviComponent, public TSceneLink {
   std::unordered_map<std::string, std::map<std::uint64_t, TOrviObject*>> m_names;
 
   std::unique_ptr<TOrviBase> MakeLayer(const char* name);
+  // The focus as a loaded save restores it: no focus events, focus dirty cleared.
+  void AssignFocus(TOrviControl* control);
   void AddWholeLayersToDirty();
   void IndexName(TOrviObject* object, std::uint64_t serial);
   void UnindexName(const std::string& name, std::uint64_t serial);
