@@ -403,6 +403,8 @@ std::unique_ptr<TDIB> BoxHalf(const TDIB& picture, const orvi::test::TTempDir& d
   return ReadPpm(out);
 }
 
+const char* const kSamples = "/usr/share/doc/wx3.2-examples/examples/samples/image/";
+
 // The even-sized top left part of the picture.
 std::unique_ptr<TDIB> EvenPart(const TDIB& picture) {
   return orvi::test::MakePicture(
@@ -433,6 +435,15 @@ TEST(ResizeOracle, HalvesLikeABoxFilter) {
     pictures.push_back({photo.Name, EvenPart(*photo.Picture)});
   }
   orvi::test::TTempDir dir;
+  // A photograph in PNG, decoded by ImageMagick itself.
+  const std::string toucan = dir.File("toucan.ppm");
+  const std::string decode = std::string("convert ") + kSamples +
+                             "toucan.png -background white "
+                             "-alpha remove -depth 8 '" +
+                             toucan + "' >/dev/null 2>&1";
+  if (std::system(decode.c_str()) == 0) {
+    if (auto picture = ReadPpm(toucan)) pictures.push_back({"toucan.png", EvenPart(*picture)});
+  }
   for (const TNamed& named : pictures) {
     SCOPED_TRACE(named.Name);
     const std::unique_ptr<TDIB> want = BoxHalf(*named.Picture, dir);
