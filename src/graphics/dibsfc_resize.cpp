@@ -217,15 +217,10 @@ bool ResizePixels(const TDIBSurface& source, std::int32_t width, std::int32_t he
     BilinearEnlarge(work, width, height, key, result);
   }
   if (depth == rdKeepBitCount) {
-    if (bitCount <= 8) {
-      // Every pixel becomes the nearest index of its colour in the old colour table.
-      TDIBSurface colours;
-      colours.CopyWithAlpha(result);
-      result.SetSize(width, height, bitCount);
-      result.DrawConverted(0, 0, colours, -1);
-    } else if (bitCount == 15 || bitCount == 16) {
-      result.SetBitCount(bitCount);
-    }
+    // Up to 8 bits every pixel becomes the nearest index of its colour among the old colour
+    // table's first 2^bits entries, as a converting draw of the 24-bit result would make it; the
+    // depth change looks each colour up once rather than once a pixel.
+    if (bitCount <= 8 || bitCount == 15 || bitCount == 16) result.SetBitCount(bitCount);
   }
   return true;
 }

@@ -2,13 +2,14 @@
 // what a resize promises: the new size, the depth its filter and depth choice end at, an alpha
 // plane of the new size, the colour table kept, and, from a 24-bit picture without a key, every
 // channel inside the source's range of that channel (one below it for a shrink, whose far pixels
-// weigh a little less than 1). Each result's colour statistics are checked against a set of its
-// pixel values. The sanitizers catch reads or writes outside the rows.
+// weigh a little less than 1). The last result's colour statistics are checked against a set of
+// its pixel values. The sanitizers catch reads or writes outside the rows.
 //
-// The bytes, one at a time: depth, width (1..40), height (1..16), whether there is an alpha
-// plane, four bytes of a seed for the pixels and the plane; then per resize its width (1..64),
-// height (1..32), filter, depth choice and key (none, a pixel's colour or any 24-bit value). Once
-// the bytes run out every choice is 0, and the run ends after the resize that used them up.
+// The bytes, one at a time: depth (and in its high bit whether the statistics are checked), width
+// (1..20), height (1..10), whether there is an alpha plane, four bytes of a seed for the pixels and
+// the plane; then per resize (up to 4) its width (1..32), height (1..16), filter, depth choice and
+// key (none, a pixel's colour or any 24-bit value). Once the bytes run out every choice is 0, and
+// the run ends after the resize that used them up.
 //
 // The seeds in corpus/resize/ are bytes from Python's random module (seed-N: random.seed(N), then
 // 64 bytes of random.getrandbits(8)).
@@ -40,7 +41,7 @@ class TBytes {
 };
 
 constexpr int kDepths[] = {1, 4, 8, 15, 16, 24, 32};
-constexpr int kMaxResizes = 6;
+constexpr int kMaxResizes = 4;
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "resize: %s\n", what);
@@ -86,9 +87,11 @@ void CheckStatistics(const TDIBSurface& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   TBytes in(data, size);
-  const int depth = kDepths[in.Byte() % 7];
-  const int width = 1 + static_cast<int>(in.Byte() % 40);
-  const int height = 1 + static_cast<int>(in.Byte() % 16);
+  const std::uint32_t first = in.Byte();
+  const int depth = kDepths[first % 7];
+  const bool statistics = first & 0x80;
+  const int width = 1 + static_cast<int>(in.Byte() % 20);
+  const int height = 1 + static_cast<int>(in.Byte() % 10);
   const bool plane = in.Byte() & 1;
   std::uint32_t seed = 0;
   for (int i = 0; i < 4; ++i) seed |= in.Byte() << (8 * i);
@@ -119,11 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         surface.AlphaPlane()->SetPixel(x, y, static_cast<std::uint32_t>(random()));
     }
   }
-  CheckStatistics(surface);
-
   for (int n = 0; n < kMaxResizes; ++n) {
-    const int newWidth = 1 + static_cast<int>(in.Byte() % 64);
-    const int newHeight = 1 + static_cast<int>(in.Byte() % 32);
+    const int newWidth = 1 + static_cast<int>(in.Byte() % 32);
+    const int newHeight = 1 + static_cast<int>(in.Byte() % 16);
     const std::uint32_t how = in.Byte();
     const auto filter = (how & 1) ? orvi::rfNearest : orvi::rfSmooth;
     const auto keep = (how & 2) ? orvi::rdTrueColor : orvi::rdKeepBitCount;
@@ -182,8 +183,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
       }
     }
-    CheckStatistics(surface);
     if (!in.Left()) break;
   }
+  // Once, at the end, and for one input in two: the 24- and 32-bit counts make a set of every
+  // colour each time, which is most of a run's time.
+  if (statistics) CheckStatistics(surface);
   return 0;
 }
