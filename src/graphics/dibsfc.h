@@ -19,9 +19,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/rects.h"
 #include "graphics/dib.h"
+#include "graphics/dibx.h"
 
 namespace orvi {
 
@@ -30,6 +32,16 @@ class TStream;
 
 // Whether CopyRectFrom and Crop take the source's alpha plane along.
 enum TAlphaCopy { acPixelsOnly, acWithAlpha };
+
+// How Resize samples: nearest pixels, or averaging areas when both dimensions shrink and
+// interpolating bilinearly when either grows.
+enum TResizeFilter { rfNearest, rfSmooth };
+// The depth a smooth resize ends at: the old one (up to 8 bits through the old colour table, 24
+// for 24 and 32 bits), or 24 bits whatever it was.
+enum TResizeDepth { rdKeepBitCount, rdTrueColor };
+
+// The colours GetUsedColors lists: blue, green, red and a fourth byte of 0.
+using TDynamicRGBQuadArray = std::vector<TRGBQuad>;
 
 // The message of an alpha plane that does not fit the picture it is loaded into.
 inline constexpr const char* kAlphaSizeError = "Alpha plane does not fit the image";
@@ -104,6 +116,40 @@ class TDIBSurface : public TDIB {
   // Left-right and top-bottom reversal of the pixels; the alpha plane is not touched.
   void Mirror();
   void Flip();
+
+  // Scales the surface and its alpha plane to width x height (both at least 1; anything less, or
+  // an empty surface, changes nothing). At the current size nothing happens, not even a change of
+  // depth. The plane is scaled as a grey picture by the same filter, without a key.
+  //
+  // rfSmooth works on 24-bit copies (indices become their colours). The shrink averages each
+  // result pixel's source area, leaving out pixels equal to transColor (red in bits 16 to 23,
+  // negative for none) and giving transColor where the whole area is it; the enlarge interpolates
+  // between the four nearest pixels, centre-aligned, with edges clamped and key samples replaced
+  // by a neighbour that is not the key. rfNearest picks the nearest pixel at the old depth.
+  //
+  // Failures leave the surface, its size, depth and alpha plane as they were: a failure of the
+  // shrink (memory) is absorbed, every other one propagates.
+  void Resize(std::int32_t width, std::int32_t height, TResizeFilter filter,
+              std::int64_t transColor);
+  void ResizeEx(std::int32_t width, std::int32_t height, TResizeFilter filter,
+                std::int64_t transColor, TResizeDepth depth);
+
+  // The number of distinct pixel values by stored bit count: at 1 bit 1 or 2, at 4 and 8 bits
+  // distinct indices, at 16 (and 15) distinct words, at 24 and 32 bits distinct blue, green, red
+  // triples (the fourth byte ignored). 0 for an empty surface.
+  std::int32_t CountColors() const;
+  // Empties the list and fills it with the colours the pixels use, in the order the rows (top
+  // first) and pixels (left first) show them, each once; returns the list's length. Up to 8 bits
+  // these are colour-table entries. At 1 bit and a width of 8 or more, entry 1 comes first when
+  // the first byte is not 0, then entry 0 when it is not 255; at 4 bits and an odd width the last
+  // column of every row is taken after all rows. At 15 and 16 bits each distinct word gives its
+  // colour with the low bits 0, at 24 bits each distinct triple, at 32 bits each distinct 32-bit
+  // value (the fourth byte compared, not listed).
+  std::int32_t GetUsedColors(TDynamicRGBQuadArray& list) const;
+  // The lowest colour-table index that no pixel uses (at 1 bit: the other index when every pixel
+  // has one, else -1), or -1 when all are used and above 8 bits. An empty surface gives 0 up to
+  // 8 bits.
+  std::int32_t FindUnusedColor() const;
 
   // The bounding box of the pixels whose raw value differs from the key: the whole surface for a
   // negative key, (0, 0, 0, 0) when every pixel equals the key.
