@@ -210,18 +210,18 @@ void BM_PixmanBilinear(benchmark::State& state) {
 
 // The stretches: a picture of the screen's size divided by the zoom, stretched over the whole
 // screen.
-void Stretches(benchmark::internal::Benchmark* b) {
+void StretchesAt(benchmark::internal::Benchmark* b, int alpha) {
   for (int bits : {32, 16}) {
-    for (int zoom : {200, 50}) {
-      for (int alpha : {255, 128}) b->Args({1280, 720, bits, zoom, alpha});
-    }
+    for (int zoom : {200, 50}) b->Args({1280, 720, bits, zoom, alpha});
   }
 }
 
 void OneStretchEach(benchmark::internal::Benchmark* b) {
-  for (int bits : {32, 16}) {
-    for (int zoom : {200, 50}) b->Args({1280, 720, bits, zoom, 255});
-  }
+  StretchesAt(b, 255);
+}
+
+void TranslucentStretches(benchmark::internal::Benchmark* b) {
+  StretchesAt(b, 128);
 }
 
 struct TStretchScene {
@@ -304,14 +304,18 @@ struct TPixmanStretch {
   }
 };
 
-// The translucent stretch's peer: SRC at alpha 255, OVER through a solid mask of the alpha below.
-void BM_PixmanScaled(benchmark::State& state) {
+void BM_PixmanScaledSrc(benchmark::State& state) {
   const TScene s = TStretchScene(state).scene;
   TPixmanStretch p(s);
-  const bool copy = s.alpha >= 255;
-  for (auto _ : state) {
-    p.Composite(s, copy ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, copy ? nullptr : p.solid);
-  }
+  for (auto _ : state) p.Composite(s, PIXMAN_OP_SRC, nullptr);
+  Finish(state, s.Bytes());
+}
+
+// The translucent stretch's peer: OVER through a solid mask of the alpha.
+void BM_PixmanScaledOverSolid(benchmark::State& state) {
+  const TScene s = TStretchScene(state).scene;
+  TPixmanStretch p(s);
+  for (auto _ : state) p.Composite(s, PIXMAN_OP_OVER, p.solid);
   Finish(state, s.Bytes());
 }
 
@@ -339,10 +343,12 @@ void RegisterAll() {
   RegisterPlain("BM_PixmanNearest", BM_PixmanNearest, Draws);
   RegisterPlain("BM_PixmanNearestOverA8", BM_PixmanNearestOverA8, MaskedDraws);
   RegisterPlain("BM_PixmanBilinear", BM_PixmanBilinear, SmoothDraws);
-  RegisterCoded("BM_StretchDrawAlpha", BM_StretchDrawAlpha, Stretches);
+  RegisterCoded("BM_StretchDrawAlpha", BM_StretchDrawAlpha, OneStretchEach);
+  RegisterCoded("BM_StretchDrawAlpha128", BM_StretchDrawAlpha, TranslucentStretches);
   RegisterCoded("BM_StretchDrawAlphaMasked", BM_StretchDrawAlphaMasked, OneStretchEach);
   RegisterCoded("BM_StretchDrawAdd", BM_StretchDrawAdd, OneStretchEach);
-  RegisterPlain("BM_PixmanScaled", BM_PixmanScaled, Stretches);
+  RegisterPlain("BM_PixmanScaledSrc", BM_PixmanScaledSrc, OneStretchEach);
+  RegisterPlain("BM_PixmanScaledOverSolid", BM_PixmanScaledOverSolid, TranslucentStretches);
   RegisterPlain("BM_PixmanScaledOverA8", BM_PixmanScaledOverA8, OneStretchEach);
   RegisterPlain("BM_PixmanScaledAdd", BM_PixmanScaledAdd, OneStretchEach);
 }
@@ -353,7 +359,8 @@ constexpr orvi::bench::TRatioLine kTable[] = {
     {"BM_RotZoomDraw", "BM_PixmanNearest"},
     {"BM_RotZoomDrawMasked", "BM_PixmanNearestOverA8", nullptr, true},
     {"BM_RotZoomDrawSmooth", "BM_PixmanBilinear", nullptr, true},
-    {"BM_StretchDrawAlpha", "BM_PixmanScaled", nullptr, true},
+    {"BM_StretchDrawAlpha", "BM_PixmanScaledSrc"},
+    {"BM_StretchDrawAlpha128", "BM_PixmanScaledOverSolid", nullptr, true},
     {"BM_StretchDrawAlphaMasked", "BM_PixmanScaledOverA8", nullptr, true},
     {"BM_StretchDrawAdd", "BM_PixmanScaledAdd", nullptr, true},
 };

@@ -189,21 +189,36 @@ void PortableRow(const TRowJob& job, std::uint8_t* dest, const std::uint8_t* sou
   }
 }
 
+namespace {
+
+// A stretch's row through its column table, one pixel type at a time so that every read and
+// write is a plain load and store.
+template <typename TPixel>
+void TableGather(const TGatherJob& job, std::uint8_t* pixels, std::uint8_t* coverage,
+                 std::int32_t count) {
+  const std::uint8_t* row = job.Source + job.RowBase * job.SourcePitch;
+  const std::uint8_t* maskRow =
+      job.Mask != nullptr ? job.Mask + job.RowBase * job.MaskPitch : nullptr;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::ptrdiff_t column = job.Columns[i];
+    const auto p = Read<TPixel>(row, column);
+    Write<TPixel>(pixels, i, p);
+    std::uint8_t m = maskRow != nullptr ? maskRow[column] : 255;
+    if (job.Keyed && p == job.Key) m = 0;
+    coverage[i] = m;
+  }
+}
+
+}  // namespace
+
 void PortableGather(const TGatherJob& job, std::uint8_t* pixels, std::uint8_t* coverage,
                     std::int32_t count) {
   const std::ptrdiff_t size = job.Format == rf8888 ? 4 : 2;
   if (job.Columns != nullptr) {
-    const std::uint8_t* row = job.Source + job.RowBase * job.SourcePitch;
-    const std::uint8_t* maskRow =
-        job.Mask != nullptr ? job.Mask + job.RowBase * job.MaskPitch : nullptr;
-    for (std::int32_t i = 0; i < count; ++i) {
-      const std::ptrdiff_t column = job.Columns[i];
-      std::uint32_t p = 0;
-      std::memcpy(&p, row + column * size, static_cast<std::size_t>(size));
-      std::memcpy(pixels + size * i, &p, static_cast<std::size_t>(size));
-      std::uint8_t m = maskRow != nullptr ? maskRow[column] : 255;
-      if (job.Keyed && p == job.Key) m = 0;
-      coverage[i] = m;
+    if (size == 4) {
+      TableGather<std::uint32_t>(job, pixels, coverage, count);
+    } else {
+      TableGather<std::uint16_t>(job, pixels, coverage, count);
     }
     return;
   }
