@@ -36,10 +36,10 @@ struct TStretchWalk {
   // The source column of destination column dx, or of row dy; either may lie outside the
   // readable range, where the pixel is left.
   std::int64_t Column(std::int32_t dx) const {
-    return Sample(X0 + static_cast<std::int64_t>(dx - Dest.Left) * SX);
+    return Sample(X0 + (static_cast<std::int64_t>(dx) - Dest.Left) * SX);
   }
   std::int64_t Row(std::int32_t dy) const {
-    return Sample(Y0 + static_cast<std::int64_t>(dy - Dest.Top) * SY);
+    return Sample(Y0 + (static_cast<std::int64_t>(dy) - Dest.Top) * SY);
   }
   bool ColumnReadable(std::int64_t c) const { return c >= ColumnLo && c < ColumnHi; }
   bool RowReadable(std::int64_t r) const { return r >= RowLo && r < RowHi; }
