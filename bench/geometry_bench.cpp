@@ -1,13 +1,16 @@
-// Times the rotating draws on a 1280 x 720 screen at 32 bits and 5-6-5, in each coding of the row
-// routines, beside memcpy of the screen and pixman's affine transforms of the same picture over
-// the same rectangle: nearest sampling for the nearest-sample draws (SRC, and OVER through an a8
-// mask for the masked draw), bilinear for the smoothed one. Every figure counts the bytes of the
-// destination rectangle the draw can touch, the same for the draw and its peer.
+// Times the rotating draws and the stretches on a 1280 x 720 screen at 32 bits and 5-6-5, in each
+// coding of the row routines, beside memcpy of the screen and pixman's transforms of the same
+// picture over the same rectangle: nearest sampling for the nearest-sample draws and the
+// stretches (SRC, OVER through a solid mask for a translucent stretch, OVER through an a8 mask for
+// the masked draws, ADD through a solid mask for the additive stretch), bilinear for the smoothed
+// one. Every figure counts the bytes of the destination rectangle the draw can touch, the same
+// for the draw and its peer.
 //
-// Arguments: width, height, bit count, zoom in hundredths, alpha.
+// Arguments: width, height, bit count, zoom in hundredths, alpha (or level).
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -205,6 +208,131 @@ void BM_PixmanBilinear(benchmark::State& state) {
   Finish(state, s.Bytes());
 }
 
+// The stretches: a picture of the screen's size divided by the zoom, stretched over the whole
+// screen.
+void StretchesAt(benchmark::internal::Benchmark* b, int alpha) {
+  for (int bits : {32, 16}) {
+    for (int zoom : {200, 50}) b->Args({1280, 720, bits, zoom, alpha});
+  }
+}
+
+void OneStretchEach(benchmark::internal::Benchmark* b) {
+  StretchesAt(b, 255);
+}
+
+void TranslucentStretches(benchmark::internal::Benchmark* b) {
+  StretchesAt(b, 128);
+}
+
+struct TStretchScene {
+  TScene scene;
+  explicit TStretchScene(const benchmark::State& state)
+      : scene(state, static_cast<int>(state.range(0) * 100 / state.range(3)),
+              static_cast<int>(state.range(1) * 100 / state.range(3))) {
+    scene.bounds = TRect{0, 0, scene.w, scene.h};
+  }
+};
+
+void BM_StretchDrawAlpha(benchmark::State& state) {
+  const TScene s = TStretchScene(state).scene;
+  TSurfaces f(s);
+  for (auto _ : state) {
+    f.dst.StretchDrawAlpha(s.bounds, f.src, f.src.GetBoundsRect(), false, false, false, s.alpha);
+  }
+  Finish(state, s.Bytes());
+}
+
+void BM_StretchDrawAlphaMasked(benchmark::State& state) {
+  const TScene s = TStretchScene(state).scene;
+  TSurfaces f(s);
+  for (auto _ : state) {
+    f.dst.StretchDrawAlphaMasked(s.bounds, f.src, f.src.GetBoundsRect(), false, false, f.mask,
+                                 s.alpha);
+  }
+  Finish(state, s.Bytes());
+}
+
+void BM_StretchDrawAdd(benchmark::State& state) {
+  const TScene s = TStretchScene(state).scene;
+  TSurfaces f(s);
+  for (auto _ : state) {
+    f.dst.StretchDrawAdd(s.bounds, f.src, f.src.GetBoundsRect(), false, false, false, s.alpha);
+  }
+  Finish(state, s.Bytes());
+}
+
+// pixman's scaling: the picture under a scale by 1 / zoom, nearest sampling.
+struct TPixmanStretch {
+  std::vector<std::uint32_t> dstBits, srcBits;
+  std::vector<std::uint8_t> maskBits;
+  pixman_image_t *dst = nullptr, *src = nullptr, *a8 = nullptr, *solid = nullptr;
+
+  explicit TPixmanStretch(const TScene& s) {
+    const bool wide = s.bits == 32;
+    const pixman_format_code_t format = wide ? PIXMAN_a8r8g8b8 : PIXMAN_r5g6b5;
+    const auto stride = [&](int width) { return wide ? width * 4 : ((width * 2 + 3) & ~3); };
+    dstBits.assign(static_cast<std::size_t>(stride(s.w) / 4) * s.h, 0x80808080u);
+    srcBits.resize(static_cast<std::size_t>(stride(s.pictureW) / 4) * s.pictureH);
+    std::uint32_t r = 12345;
+    for (auto& v : srcBits) {
+      r = r * 1664525u + 1013904223u;
+      v = r | 0xFF000000u;
+    }
+    const int maskStride = (s.pictureW + 3) & ~3;
+    maskBits.assign(static_cast<std::size_t>(maskStride) * s.pictureH, 200);
+    dst = pixman_image_create_bits(format, s.w, s.h, dstBits.data(), stride(s.w));
+    src = pixman_image_create_bits(format, s.pictureW, s.pictureH, srcBits.data(),
+                                   stride(s.pictureW));
+    a8 = pixman_image_create_bits(PIXMAN_a8, s.pictureW, s.pictureH,
+                                  reinterpret_cast<std::uint32_t*>(maskBits.data()), maskStride);
+    const auto level = static_cast<std::uint16_t>(std::min(s.alpha, 255) * 257);
+    const pixman_color_t colour{level, level, level, level};
+    solid = pixman_image_create_solid_fill(&colour);
+    pixman_transform_t t;
+    pixman_transform_init_scale(&t, pixman_double_to_fixed(1.0 / s.zoom),
+                                pixman_double_to_fixed(1.0 / s.zoom));
+    for (pixman_image_t* image : {src, a8}) {
+      pixman_image_set_transform(image, &t);
+      pixman_image_set_filter(image, PIXMAN_FILTER_NEAREST, nullptr, 0);
+    }
+  }
+  ~TPixmanStretch() {
+    for (auto* image : {dst, src, a8, solid}) pixman_image_unref(image);
+  }
+  void Composite(const TScene& s, pixman_op_t op, pixman_image_t* mask) {
+    pixman_image_composite32(op, src, mask, dst, 0, 0, 0, 0, 0, 0, s.w, s.h);
+  }
+};
+
+void BM_PixmanScaledSrc(benchmark::State& state) {
+  const TScene s = TStretchScene(state).scene;
+  TPixmanStretch p(s);
+  for (auto _ : state) p.Composite(s, PIXMAN_OP_SRC, nullptr);
+  Finish(state, s.Bytes());
+}
+
+// The translucent stretch's peer: OVER through a solid mask of the alpha.
+void BM_PixmanScaledOverSolid(benchmark::State& state) {
+  const TScene s = TStretchScene(state).scene;
+  TPixmanStretch p(s);
+  for (auto _ : state) p.Composite(s, PIXMAN_OP_OVER, p.solid);
+  Finish(state, s.Bytes());
+}
+
+void BM_PixmanScaledOverA8(benchmark::State& state) {
+  const TScene s = TStretchScene(state).scene;
+  TPixmanStretch p(s);
+  for (auto _ : state) p.Composite(s, PIXMAN_OP_OVER, p.a8);
+  Finish(state, s.Bytes());
+}
+
+void BM_PixmanScaledAdd(benchmark::State& state) {
+  const TScene s = TStretchScene(state).scene;
+  TPixmanStretch p(s);
+  for (auto _ : state) p.Composite(s, PIXMAN_OP_ADD, p.solid);
+  Finish(state, s.Bytes());
+}
+
 void RegisterAll() {
   using orvi::bench::RegisterCoded;
   using orvi::bench::RegisterPlain;
@@ -215,6 +343,14 @@ void RegisterAll() {
   RegisterPlain("BM_PixmanNearest", BM_PixmanNearest, Draws);
   RegisterPlain("BM_PixmanNearestOverA8", BM_PixmanNearestOverA8, MaskedDraws);
   RegisterPlain("BM_PixmanBilinear", BM_PixmanBilinear, SmoothDraws);
+  RegisterCoded("BM_StretchDrawAlpha", BM_StretchDrawAlpha, OneStretchEach);
+  RegisterCoded("BM_StretchDrawAlpha128", BM_StretchDrawAlpha, TranslucentStretches);
+  RegisterCoded("BM_StretchDrawAlphaMasked", BM_StretchDrawAlphaMasked, OneStretchEach);
+  RegisterCoded("BM_StretchDrawAdd", BM_StretchDrawAdd, OneStretchEach);
+  RegisterPlain("BM_PixmanScaledSrc", BM_PixmanScaledSrc, OneStretchEach);
+  RegisterPlain("BM_PixmanScaledOverSolid", BM_PixmanScaledOverSolid, TranslucentStretches);
+  RegisterPlain("BM_PixmanScaledOverA8", BM_PixmanScaledOverA8, OneStretchEach);
+  RegisterPlain("BM_PixmanScaledAdd", BM_PixmanScaledAdd, OneStretchEach);
 }
 
 // Every ratio compares bytes per second: memcpy's of a whole screen, the peers' and the draws'
@@ -223,6 +359,10 @@ constexpr orvi::bench::TRatioLine kTable[] = {
     {"BM_RotZoomDraw", "BM_PixmanNearest"},
     {"BM_RotZoomDrawMasked", "BM_PixmanNearestOverA8", nullptr, true},
     {"BM_RotZoomDrawSmooth", "BM_PixmanBilinear", nullptr, true},
+    {"BM_StretchDrawAlpha", "BM_PixmanScaledSrc"},
+    {"BM_StretchDrawAlpha128", "BM_PixmanScaledOverSolid", nullptr, true},
+    {"BM_StretchDrawAlphaMasked", "BM_PixmanScaledOverA8", nullptr, true},
+    {"BM_StretchDrawAdd", "BM_PixmanScaledAdd", nullptr, true},
 };
 
 }  // namespace

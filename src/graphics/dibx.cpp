@@ -157,9 +157,10 @@ void TCustomDIBX::Fill(std::uint32_t pixel) {
   FillRect(GetBoundsRect(), pixel);
 }
 
-// The fills and frames live in dibx_fill.cpp, the rotating draws in dibx_rotzoom.cpp. The
-// stretch, tile and special-draw engine is not part of this surface yet: each of these operations
-// draws nothing, which every caller must already accept for a wholly clipped draw.
+// The fills and frames live in dibx_fill.cpp, the rotating draws in dibx_rotzoom.cpp, the
+// stretches in dibx_stretch.cpp. The tile and special-draw engine is not part of this surface yet:
+// each of these operations draws nothing, which every caller must already accept for a wholly
+// clipped draw.
 void TCustomDIBX::RotZoomDrawAll(std::int32_t x, std::int32_t y, double zoomX, double zoomY,
                                  TCustomDIBX& source, std::int32_t centreX, std::int32_t centreY,
                                  double angle, bool transparent, bool mirrorH, bool flipV,
@@ -174,14 +175,6 @@ void TCustomDIBX::RotZoomDrawAllEx(std::int32_t x, std::int32_t y, double zoomX,
   RotZoomDrawAll(x, y, zoomX, zoomY, source, centreX, centreY, angle, transparent, mirrorH, flipV,
                  alpha);
 }
-void TCustomDIBX::StretchDrawAlpha(const TRect&, TCustomDIBX&, const TRect&, bool, bool, bool,
-                                   std::int32_t) {}
-void TCustomDIBX::StretchDrawAlphaMasked(const TRect&, TCustomDIBX&, const TRect&, bool, bool,
-                                         TDIBX&, std::int32_t) {}
-void TCustomDIBX::StretchDrawAdd(const TRect&, TCustomDIBX&, const TRect&, bool, bool, bool,
-                                 std::int32_t) {}
-void TCustomDIBX::StretchDrawAddMasked(const TRect&, TCustomDIBX&, const TRect&, bool, bool, TDIBX&,
-                                       std::int32_t) {}
 void TCustomDIBX::DrawMonoScaled(std::int32_t, std::int32_t, TCustomDIBX&, const TRect&,
                                  std::uint32_t, bool, bool, std::int32_t, std::int32_t) {}
 void TCustomDIBX::DrawTriColorScaled(std::int32_t, std::int32_t, TCustomDIBX&, const TRect&,

@@ -217,7 +217,7 @@ class TCustomDIBX {
   // surface 8-8-8, so only the blue mask covers an index and the index itself is blended or
   // added), except DrawAdd, which sums the indices. 1- and 4-bit surfaces are never drawn on.
   // Alpha and level 0 draw nothing; above 255 count as 255.
-  // The stretches and tile draws below draw nothing yet unless their comment says otherwise.
+  // The tile draws below draw nothing yet unless their comment says otherwise.
   virtual void DrawAll(TCustomDIBX& source);
   virtual void Draw(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
                     bool transparent, bool mirrorH, bool flipV);
@@ -280,6 +280,21 @@ class TCustomDIBX {
                          TCustomDIBX& source, const TRect& srcRect, std::int32_t centreX,
                          std::int32_t centreY, double angle, bool mirrorH, bool flipV, TDIBX* mask,
                          std::int32_t alpha);
+  // The stretches: srcRect scaled onto destRect by nearest-pixel sampling in 16.16 fixed point,
+  // srcRect read right to left with mirrorH and bottom to top with flipV. Steps and fractions come
+  // from ClipStretchRects. With MMXAvailable a 15-, 16- or 32-bit destination takes the table
+  // routines, which start half a step in and leave destination rows whose source row is outside
+  // srcRect; otherwise the per-pixel routine starts at srcRect's edge without a row test (see
+  // graphics/dibx_stretch.h). A sample outside the source or the mask leaves its pixel. The key is
+  // the source's TransColor with transparent, else -1, compared with the whole pixel; -1 is no key.
+  // Alpha compares unsigned with 255: from 255 on (and below 0) it copies, 1..254 blend (equal
+  // pixels left by the table routines); the masked draw copies at coverage 255 and blends with m
+  // elsewhere from alpha 255 on, and otherwise weighs (m * alpha) >> 8 (32-bit table: alpha at
+  // m 255); its per-pixel routine weighs (m * alpha) >> 8 always, the destination w xor 255. The
+  // additive draws add at the level (past 255 at 255; 0 and below draw nothing), the masked one at
+  // (m * level) >> 8 (32-bit table: the level at m 255, weight 0 left). The 32-bit table routines
+  // treat the fourth byte as a channel; the others compute three channels. Alpha 0, an empty
+  // srcRect, a source of another storage depth or a mask that is not 8-bit draw nothing.
   virtual void StretchDrawAlpha(const TRect& destRect, TCustomDIBX& source, const TRect& srcRect,
                                 bool transparent, bool mirrorH, bool flipV, std::int32_t alpha);
   virtual void StretchDrawAlphaMasked(const TRect& destRect, TCustomDIBX& source,

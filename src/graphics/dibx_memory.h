@@ -108,6 +108,18 @@ class TDIBX : public TCustomDIBX {
                          TCustomDIBX& source, const TRect& srcRect, std::int32_t centreX,
                          std::int32_t centreY, double angle, bool mirrorH, bool flipV, TDIBX& mask,
                          std::int32_t alpha) override;
+  // The stretches take the table routines' rows (graphics/dibx_stretch.h) where MMXAvailable is
+  // set, this surface has a row format and the source (and mask) are other memory surfaces of
+  // the right storage: each sampled source row is gathered once through the column table into a
+  // row of pixels and coverage bytes, which the row routines draw. Otherwise the base routines.
+  void StretchDrawAlpha(const TRect& destRect, TCustomDIBX& source, const TRect& srcRect,
+                        bool transparent, bool mirrorH, bool flipV, std::int32_t alpha) override;
+  void StretchDrawAlphaMasked(const TRect& destRect, TCustomDIBX& source, const TRect& srcRect,
+                              bool mirrorH, bool flipV, TDIBX& mask, std::int32_t alpha) override;
+  void StretchDrawAdd(const TRect& destRect, TCustomDIBX& source, const TRect& srcRect,
+                      bool transparent, bool mirrorH, bool flipV, std::int32_t level) override;
+  void StretchDrawAddMasked(const TRect& destRect, TCustomDIBX& source, const TRect& srcRect,
+                            bool mirrorH, bool flipV, TDIBX& mask, std::int32_t level) override;
   void FillRect(const TRect& rect, std::uint32_t pixel) override;
   void FillRectAlpha(const TRect& rect, std::uint32_t pixel, std::int32_t alpha) override;
   void FillRectAdd(const TRect& rect, std::uint32_t pixel) override;
@@ -126,6 +138,11 @@ class TDIBX : public TCustomDIBX {
                    TCustomDIBX& source, const TRect& srcRect, std::int32_t centreX,
                    std::int32_t centreY, double angle, bool mirrorH, bool flipV, TDIBX* mask,
                    bool keyed);
+  // A stretch through the column table, the gather and the row routines with `job` (its
+  // operation, weight, key and rules set); false (nothing done) where the rows do not apply, for
+  // the base routine.
+  bool StretchRows(TRowJob job, const TRect& destRect, TCustomDIBX& source, const TRect& srcRect,
+                   bool mirrorH, bool flipV, TDIBX* mask);
   // The channel fills through the row routines at weight alpha; false (nothing done) where this
   // surface has no row format, for the base routine to run.
   bool FillRectRows(TRowOp op, const TRect& rect, std::uint32_t pixel, std::int32_t alpha);

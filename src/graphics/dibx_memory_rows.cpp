@@ -14,6 +14,7 @@
 #include "graphics/dibx_memory.h"
 #include "graphics/dibx_rotzoom.h"
 #include "graphics/dibx_rows.h"
+#include "graphics/dibx_stretch.h"
 
 namespace orvi {
 
@@ -388,6 +389,151 @@ void TDIBX::RotZoomDrawMasked(std::int32_t x, std::int32_t y, double zoomX, doub
   }
   TCustomDIBX::RotZoomDrawMasked(x, y, zoomX, zoomY, source, srcRect, centreX, centreY, angle,
                                  mirrorH, flipV, mask, alpha);
+}
+
+bool TDIBX::StretchRows(TRowJob job, const TRect& destRect, TCustomDIBX& source,
+                        const TRect& srcRect, bool mirrorH, bool flipV, TDIBX* mask) {
+  if (!StretchTakesTable(GetBitCount())) return false;
+  TDIBX* from = RowSource(*this, source);
+  if (from == nullptr || (mask != nullptr && mask->GetStorageBitCount() != 8)) return false;
+  TStretchWalk w;
+  if (!PrepareStretch(*this, destRect, source, srcRect, mirrorH, flipV, mask, w)) return true;
+  job.Format = *RowFormatOf(*this);
+  // The column table and the scratch rows are as wide as the clipped destination, however wide.
+  // A stretch's columns only grow or only shrink, so the readable ones are one run [first, last).
+  const std::int32_t width = w.Cut.Right - w.Cut.Left;
+  std::vector<std::int32_t> columns(static_cast<std::size_t>(width));
+  std::int32_t first = width, last = 0;
+  for (std::int32_t k = 0; k < width; ++k) {
+    const std::int64_t c = w.Column(w.Cut.Left + k);
+    if (!w.ColumnReadable(c)) continue;
+    columns[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(c);
+    first = std::min(first, k);
+    last = k + 1;
+  }
+  if (first >= last) return true;
+  TDIBXLock destLock(*this, w.Cut.Left, w.Cut.Top);
+  if (!destLock) return true;
+  TDIBXLock sourceLock(*from, 0, 0);
+  if (!sourceLock) return true;
+  std::optional<TDIBXLock> maskLock;
+  if (mask != nullptr) {
+    maskLock.emplace(*mask, 0, 0);
+    if (!*maskLock) return true;
+  }
+  TGatherJob gather;
+  gather.Format = job.Format;
+  gather.Source = sourceLock.Bits();
+  gather.SourcePitch = from->GetPitch();
+  gather.Mask = maskLock ? maskLock->Bits() : nullptr;
+  gather.MaskPitch = mask != nullptr ? mask->GetPitch() : 0;
+  gather.Columns = columns.data() + first;
+  const std::int32_t n = last - first;
+  const std::size_t size = job.Format == rf8888 ? 4 : 2;
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(n) * size);
+  std::vector<std::uint8_t> coverage(static_cast<std::size_t>(n));
+  const std::ptrdiff_t pitch = GetPitch();
+  std::int64_t gathered = -1;
+  for (std::int32_t dy = w.Cut.Top; dy < w.Cut.Bottom; ++dy) {
+    const std::int64_t r = w.Row(dy);
+    if (!w.RowReadable(r)) continue;
+    // Enlarged rows repeat their source row: it is gathered once for all of them.
+    if (r != gathered) {
+      gather.RowBase = r;
+      GatherRow(gather, pixels.data(), coverage.data(), n);
+      gathered = r;
+    }
+    RunRowJob(
+        job, n, 1,
+        destLock.Bits() + pitch * (dy - w.Cut.Top) + static_cast<std::ptrdiff_t>(size) * first, 0,
+        pixels.data(), 0, coverage.data(), 0);
+  }
+  return true;
+}
+
+namespace {
+
+// The key as the stretch rows compare it: the whole pixel against the whole key, so that no key
+// wider than a 16-bit word, and -1 at no depth, matches anything.
+bool StretchKeyed(std::int32_t key, bool wide) {
+  return key != -1 && (wide || static_cast<std::uint32_t>(key) <= 0xFFFF);
+}
+
+}  // namespace
+
+void TDIBX::StretchDrawAlpha(const TRect& destRect, TCustomDIBX& source, const TRect& srcRect,
+                             bool transparent, bool mirrorH, bool flipV, std::int32_t alpha) {
+  if (alpha != 0) {
+    const bool wide = GetBitCount() == 32;
+    const std::int32_t key = transparent ? source.TransColor : -1;
+    TRowJob job;
+    job.Key = static_cast<std::uint32_t>(key);
+    job.Keyed = StretchKeyed(key, wide);
+    if (StretchCopies(alpha)) {
+      job.Op = job.Keyed ? roCopyKeyed : roCopy;
+    } else {
+      // Equal pixels and the key are left; at 32 bits all four bytes are blended.
+      job.Op = roBlend;
+      job.Weight = static_cast<std::uint32_t>(alpha);
+      job.Fourth = wide;
+    }
+    if (StretchRows(job, destRect, source, srcRect, mirrorH, flipV, nullptr)) return;
+  }
+  TCustomDIBX::StretchDrawAlpha(destRect, source, srcRect, transparent, mirrorH, flipV, alpha);
+}
+
+void TDIBX::StretchDrawAlphaMasked(const TRect& destRect, TCustomDIBX& source, const TRect& srcRect,
+                                   bool mirrorH, bool flipV, TDIBX& mask, std::int32_t alpha) {
+  if (alpha != 0) {
+    const bool wide = GetBitCount() == 32;
+    TRowJob job;
+    job.Fourth = wide;
+    if (StretchCopies(alpha)) {
+      // Full coverage copies, any other blends with the coverage itself; equal pixels are
+      // blended too.
+      job.Op = roMaskedCopy;
+    } else {
+      // 15 and 16 bits leave equal pixels and weigh (m * alpha) >> 8 at every coverage; 32 bits
+      // blend equal pixels too and weigh the alpha itself at full coverage.
+      job.Op = roMaskedBlend;
+      job.Weight = static_cast<std::uint32_t>(alpha);
+      job.Fast = !wide;
+    }
+    if (StretchRows(job, destRect, source, srcRect, mirrorH, flipV, &mask)) return;
+  }
+  TCustomDIBX::StretchDrawAlphaMasked(destRect, source, srcRect, mirrorH, flipV, mask, alpha);
+}
+
+void TDIBX::StretchDrawAdd(const TRect& destRect, TCustomDIBX& source, const TRect& srcRect,
+                           bool transparent, bool mirrorH, bool flipV, std::int32_t level) {
+  if (level > 0) {
+    const bool wide = GetBitCount() == 32;
+    const std::int32_t key = transparent ? source.TransColor : -1;
+    TRowJob job;
+    job.Op = roAdd;
+    job.Weight = StretchLevel(level);
+    job.Fourth = wide;
+    job.Key = static_cast<std::uint32_t>(key);
+    job.Keyed = StretchKeyed(key, wide);
+    if (StretchRows(job, destRect, source, srcRect, mirrorH, flipV, nullptr)) return;
+  }
+  TCustomDIBX::StretchDrawAdd(destRect, source, srcRect, transparent, mirrorH, flipV, level);
+}
+
+void TDIBX::StretchDrawAddMasked(const TRect& destRect, TCustomDIBX& source, const TRect& srcRect,
+                                 bool mirrorH, bool flipV, TDIBX& mask, std::int32_t level) {
+  if (level > 0) {
+    const bool wide = GetBitCount() == 32;
+    TRowJob job;
+    job.Op = roMaskedAdd;
+    job.Weight = StretchLevel(level);
+    // 32 bits weigh the level itself at full coverage and leave a weight of 0; 15 and 16 bits
+    // rewrite the pixel at any weight.
+    job.Fourth = wide;
+    job.Fast = wide;
+    if (StretchRows(job, destRect, source, srcRect, mirrorH, flipV, &mask)) return;
+  }
+  TCustomDIBX::StretchDrawAddMasked(destRect, source, srcRect, mirrorH, flipV, mask, level);
 }
 
 }  // namespace orvi

@@ -189,9 +189,39 @@ void PortableRow(const TRowJob& job, std::uint8_t* dest, const std::uint8_t* sou
   }
 }
 
+namespace {
+
+// A stretch's row through its column table, one pixel type at a time so that every read and
+// write is a plain load and store.
+template <typename TPixel>
+void TableGather(const TGatherJob& job, std::uint8_t* pixels, std::uint8_t* coverage,
+                 std::int32_t count) {
+  const std::uint8_t* row = job.Source + job.RowBase * job.SourcePitch;
+  const std::uint8_t* maskRow =
+      job.Mask != nullptr ? job.Mask + job.RowBase * job.MaskPitch : nullptr;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::ptrdiff_t column = job.Columns[i];
+    const auto p = Read<TPixel>(row, column);
+    Write<TPixel>(pixels, i, p);
+    std::uint8_t m = maskRow != nullptr ? maskRow[column] : 255;
+    if (job.Keyed && p == job.Key) m = 0;
+    coverage[i] = m;
+  }
+}
+
+}  // namespace
+
 void PortableGather(const TGatherJob& job, std::uint8_t* pixels, std::uint8_t* coverage,
                     std::int32_t count) {
   const std::ptrdiff_t size = job.Format == rf8888 ? 4 : 2;
+  if (job.Columns != nullptr) {
+    if (size == 4) {
+      TableGather<std::uint32_t>(job, pixels, coverage, count);
+    } else {
+      TableGather<std::uint16_t>(job, pixels, coverage, count);
+    }
+    return;
+  }
   const std::int64_t columnStep = job.MirrorH ? -1 : 1, rowStep = job.FlipV ? -1 : 1;
   std::int64_t u = job.U, v = job.V;
   for (std::int32_t i = 0; i < count; ++i, u += job.DuDx, v += job.DvDx) {

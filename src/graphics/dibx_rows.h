@@ -100,6 +100,10 @@ struct TGatherJob {
   bool MirrorH = false, FlipV = false;
   bool Keyed = false;
   std::uint32_t Key = 0;
+  // A stretch's column table: where set, pixel i reads column Columns[i] of row RowBase, and U,
+  // V, the steps, ColumnBase and the mirroring are not read. Columns holds `count` entries, each
+  // inside the source, that only grow or only shrink along the row.
+  const std::int32_t* Columns = nullptr;
 };
 
 using TGatherRoutine = void (*)(const TGatherJob& job, std::uint8_t* pixels, std::uint8_t* coverage,

@@ -13,6 +13,7 @@
 // Everything here has internal linkage: each coding's file includes this header under its own
 // instruction set, and no copy may be shared between them.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -327,11 +328,45 @@ inline bool GatherLanesFit(const TGatherJob& job, std::int32_t count, std::int32
          job.DvDx < kLimit / lanes;
 }
 
+// The gather of a stretch's row through its column table: 32-bit pixels by the coding's own
+// gather where it has one and every offset fits 32 bits, else the portable coding.
+template <class V>
+void VectorTableGather(const TGatherJob& job, std::uint8_t* pixels, std::uint8_t* coverage,
+                       std::int32_t count) {
+  using T = typename V::T;
+  constexpr std::int32_t L = V::kBytes / 4;
+  if (!V::kGather32 || job.Format != rf8888 || job.Mask != nullptr || job.Keyed || count < L) {
+    PortableGather(job, pixels, coverage, count);
+    return;
+  }
+  // The table runs in one direction, so its ends hold its widest column.
+  if (std::max(job.Columns[0], job.Columns[count - 1]) >= (std::int32_t{1} << 29)) {
+    PortableGather(job, pixels, coverage, count);
+    return;
+  }
+  const std::uint8_t* row = job.Source + job.RowBase * job.SourcePitch;
+  const T zero = V::Zero();
+  std::int32_t i = 0;
+  for (; i + L <= count; i += L) {
+    const T column = V::Load(reinterpret_cast<const std::uint8_t*>(job.Columns + i));
+    V::Store(pixels + 4 * i, V::Gather32(row, zero, column, 0));
+  }
+  std::memset(coverage, 255, static_cast<std::size_t>(i));
+  if (i == count) return;
+  TGatherJob rest = job;
+  rest.Columns += i;
+  PortableGather(rest, pixels + 4 * i, coverage + i, count - i);
+}
+
 template <class V>
 void VectorGather(const TGatherJob& job, std::uint8_t* pixels, std::uint8_t* coverage,
                   std::int32_t count) {
   using T = typename V::T;
   constexpr std::int32_t L = V::kBytes / 4;
+  if (job.Columns != nullptr) {
+    VectorTableGather<V>(job, pixels, coverage, count);
+    return;
+  }
   if (count < L || !GatherLanesFit(job, count, L)) {
     PortableGather(job, pixels, coverage, count);
     return;

@@ -216,6 +216,22 @@ class TBaseRoutines : public TBase {
                          bool f, TDIBX& k, std::int32_t a) override {
     TCustomDIBX::RotZoomDrawMasked(x, y, zx, zy, s, r, cx, cy, angle, m, f, k, a);
   }
+  void StretchDrawAlpha(const TRect& d, TCustomDIBX& s, const TRect& r, bool t, bool m, bool f,
+                        std::int32_t a) override {
+    TCustomDIBX::StretchDrawAlpha(d, s, r, t, m, f, a);
+  }
+  void StretchDrawAlphaMasked(const TRect& d, TCustomDIBX& s, const TRect& r, bool m, bool f,
+                              TDIBX& k, std::int32_t a) override {
+    TCustomDIBX::StretchDrawAlphaMasked(d, s, r, m, f, k, a);
+  }
+  void StretchDrawAdd(const TRect& d, TCustomDIBX& s, const TRect& r, bool t, bool m, bool f,
+                      std::int32_t l) override {
+    TCustomDIBX::StretchDrawAdd(d, s, r, t, m, f, l);
+  }
+  void StretchDrawAddMasked(const TRect& d, TCustomDIBX& s, const TRect& r, bool m, bool f,
+                            TDIBX& k, std::int32_t l) override {
+    TCustomDIBX::StretchDrawAddMasked(d, s, r, m, f, k, l);
+  }
   void FillRect(const TRect& r, std::uint32_t p) override { TCustomDIBX::FillRect(r, p); }
   void FillRectAlpha(const TRect& r, std::uint32_t p, std::int32_t a) override {
     TCustomDIBX::FillRectAlpha(r, p, a);
