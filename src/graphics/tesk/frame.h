@@ -35,7 +35,8 @@ class TTeskFrame {
   // The frame's picture, with an optional 8-bit alpha plane of its size.
   TDIBSurface Composite;
   // The raw pixel value of Composite that is transparent (a palette index up to 8 bits), -1 for
-  // none. 0 in a new frame, which is only a key when TransRGB names a colour.
+  // none. 0 in a new frame, not -1: TransColorToAlpha and CopyToTexture then key pixel value 0,
+  // while Trim keys only when TransRGB names a colour.
   std::int32_t TransColor = 0;
   // TransColor's Windows colour (red in the low byte), -1 for none.
   std::int32_t TransRGB = -1;
