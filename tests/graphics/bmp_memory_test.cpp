@@ -18,6 +18,8 @@
 #include "core/streams.h"
 #include "graphics/dib.h"
 #include "graphics/dibsfc.h"
+#include "graphics/png.h"
+#include "graphics/tesk/frame_list.h"
 #include "support/error_of.h"
 
 namespace {
@@ -230,6 +232,53 @@ TEST(BmpReaderMemory, LoadHoldsOneImage) {
       EXPECT_GE(g_count.Peak, c.ImageBytes);  // the count sees the picture
       EXPECT_LE(g_count.Peak, c.ImageBytes + kSlack);
     }
+  }
+}
+
+// The layered image's loaders expose the readers to game data: a file that claims a picture its
+// data cannot hold raises before anything of the picture's size is asked for.
+TEST(TeskLoadMemory, ClaimsTheDataCannotHoldRaiseAtOnce) {
+  // PNG: an RGB picture of 16384 x 16384 whose image data is one tiny zlib stream (made with
+  // Python's zlib: the signature, IHDR, IDAT of zlib.compress(b"\\0"), IEND).
+  const std::vector<std::uint8_t> png = {
+      0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
+      0x44, 0x52, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x40, 0x00, 0x08, 0x02, 0x00, 0x00,
+      0x00, 0x26, 0xAA, 0x87, 0xD3, 0x00, 0x00, 0x00, 0x09, 0x49, 0x44, 0x41, 0x54, 0x78,
+      0x9C, 0x63, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x5E, 0xFF, 0x7D, 0xF9, 0x00, 0x00,
+      0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+  struct TCase {
+    const char* Name;
+    std::vector<std::uint8_t> File;
+    bool Png;
+  };
+  const TCase cases[] = {
+      {"BMP of 16384 x 16384 at 32 bits in 58 bytes", Claiming(TBmpForm{40, 32, 0}, 16384, 16384),
+       false},
+      {"PNG of 16384 x 16384 RGB in 66 bytes", png, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    orvi::TMemoryStream s;
+    s.WriteBuffer(c.File.data(), static_cast<std::int64_t>(c.File.size()));
+    s.SetPosition(0);
+    orvi::TTeskFrameList list;
+    std::string error;
+    {
+      TArmed armed;
+      error = orvi::test::ErrorOf([&] { c.Png ? list.LoadPng(s) : list.LoadBmp(s); });
+    }
+    if (c.Png) {
+      EXPECT_EQ(error,
+                std::string(orvi::kPngErrorPrefix) + "the image data is too short for the picture");
+    } else {
+      EXPECT_EQ(error, orvi::kDamagedData);
+    }
+    // The frame, the file's bytes and libpng's own structures; nothing near a row of the picture
+    // (48 KiB) nor the picture itself.
+    EXPECT_LT(g_count.Largest, 16u * 1024);
+    EXPECT_LT(g_count.Peak, 64 * 1024);
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_TRUE(list.GetFrame(0).Composite.IsEmpty());
   }
 }
 

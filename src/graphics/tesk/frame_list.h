@@ -1,0 +1,64 @@
+#pragma once
+
+// A layered image in memory: a list of frames (graphics/tesk/frame.h), each a list of layers
+// composed into one picture, and the loaders of the single-picture files, PNG and BMP, that give
+// a list of one frame. The record-format and XML-headed readers and the writer fill the same
+// model.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "graphics/tesk/frame.h"
+
+namespace orvi {
+
+class TStream;
+
+// The message of GetFrame outside the list.
+inline constexpr const char* kTeskGetFrameError = "Error:TTeskFrameList.GetFrame";
+
+class TTeskFrameList {
+ public:
+  // An empty list; identCode seeds the randomized order of the record-format files, 0 = none.
+  explicit TTeskFrameList(std::int32_t identCode = 0);
+  TTeskFrameList(const TTeskFrameList&) = delete;
+  TTeskFrameList& operator=(const TTeskFrameList&) = delete;
+  ~TTeskFrameList();
+
+  // The background colour (Windows RGB, red in the low byte) the readers fill composites with.
+  std::int32_t BGColor = 0;
+  // The version of the last record-format file read, 0 for a file without signature.
+  std::int32_t Version = 0;
+  // The bit count the readers convert frames to, 0 = keep the file's.
+  std::int32_t TargetBitCount = 0;
+  std::int32_t IdentCode = 0;
+  // Whether the first visible layer of each frame replaces the background fill (when opaque).
+  bool NotFillBG = false;
+
+  std::int32_t Count() const { return static_cast<std::int32_t>(m_frames.size()); }
+  // Raises kTeskGetFrameError for an index outside 0..Count - 1.
+  TTeskFrame& GetFrame(std::int32_t index) const;
+  // Appends a new empty frame owned by the list and returns it.
+  TTeskFrame& AddFrame();
+  // Frees every frame.
+  void Clear();
+
+  // TTeskFrame::TransColorToAlpha on every frame in order.
+  void TransColorToAlpha(TTeskFrame::TLayers keepLayers);
+
+  // A list of one frame from a PNG picture at the stream's position (graphics/png.h): the
+  // composite is the decoded picture with its alpha plane, and a transparent colour that is a key
+  // sets TransColor and TransRGB alike (else they stay as a new frame has them). The list is
+  // cleared first; on an error (EOrviError) it holds the frame added so far, empty.
+  void LoadPng(TStream& stream);
+  // A list of one frame from a Windows bitmap at the stream's position (graphics/bmp.h). A 32-bit
+  // picture's fourth bytes become the composite's alpha plane and the composite 24 bits. Cleared
+  // first; on an error the list holds one empty frame.
+  void LoadBmp(TStream& stream);
+
+ private:
+  std::vector<std::unique_ptr<TTeskFrame>> m_frames;
+};
+
+}  // namespace orvi
