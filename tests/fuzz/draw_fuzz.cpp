@@ -18,29 +18,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "draw_cases.h"
+#include "draw_fuzz_cases.h"
 
 namespace {
-
-class TBytePick : public orvi::test::TPick {
- public:
-  TBytePick(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
-  std::uint32_t Bits(std::int32_t bytes) override {
-    std::uint32_t v = 0;
-    for (std::int32_t i = 0; i < bytes; ++i) {
-      const std::uint32_t b = m_at < m_size ? m_data[m_at] : 0;
-      ++m_at;
-      v |= b << (8 * i);
-    }
-    return v;
-  }
-  bool Left() const { return m_at < m_size; }
-
- private:
-  const std::uint8_t* m_data;
-  std::size_t m_size;
-  std::size_t m_at = 0;
-};
 
 constexpr int kMaxDraws = 12;
 constexpr std::int32_t kMaxSize = 64;
@@ -48,7 +28,7 @@ constexpr std::int32_t kMaxSize = 64;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  TBytePick pick(data, size);
+  orvi::test::TBytePick pick(data, size);
   orvi::test::TDrawScene scene;
   orvi::test::PickScene(pick, scene, kMaxSize);
   for (int i = 0; i < kMaxDraws && pick.Left(); ++i) {

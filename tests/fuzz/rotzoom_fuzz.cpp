@@ -22,32 +22,12 @@
 #include <limits>
 #include <string>
 
-#include "draw_cases.h"
+#include "draw_fuzz_cases.h"
 
 namespace {
 
 using namespace orvi;
 using namespace orvi::test;
-
-class TBytePick : public TPick {
- public:
-  TBytePick(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
-  std::uint32_t Bits(std::int32_t bytes) override {
-    std::uint32_t v = 0;
-    for (std::int32_t i = 0; i < bytes; ++i) {
-      const std::uint32_t b = m_at < m_size ? m_data[m_at] : 0;
-      ++m_at;
-      v |= b << (8 * i);
-    }
-    return v;
-  }
-  bool Left() const { return m_at < m_size; }
-
- private:
-  const std::uint8_t* m_data;
-  std::size_t m_size;
-  std::size_t m_at = 0;
-};
 
 constexpr int kMaxDraws = 6;
 constexpr std::int32_t kMaxSize = 32;
@@ -85,31 +65,6 @@ double PickDouble(TPick& pick, bool angle) {
   }
 }
 
-struct TRotScene {
-  TBaseRoutines<TGuardedDIBX> Target;
-  TGuardedDIBX Source;
-  TGuardedDIBX Mask;
-};
-
-void PickRotScene(TPick& pick, TRotScene& scene) {
-  TPixelSource pixels(pick);
-  static constexpr std::int32_t kDepths[] = {15, 16, 24, 32, 32, 8};
-  const std::int32_t bitCount = pick.From(kDepths);
-  scene.Target.SetSize(PickSize(pick, kMaxSize), PickSize(pick, kMaxSize), bitCount);
-  FillPixels(scene.Target, pixels);
-  scene.Target.ResetClip();
-  const std::int32_t sourceDepth = pick.OneIn(16) ? pick.From(kDrawDepths) : bitCount;
-  const bool wide = pick.OneIn(64);
-  scene.Source.SetSize(wide ? 40000 : PickSize(pick, kMaxSize),
-                       wide ? pick.Between(1, 2) : PickSize(pick, kMaxSize), sourceDepth);
-  FillPixels(scene.Source, pixels);
-  const std::int32_t sw = scene.Source.GetWidth(), sh = scene.Source.GetHeight();
-  const bool smaller = pick.OneIn(4);
-  scene.Mask.SetSize(smaller ? pick.Between(0, sw) : sw, smaller ? pick.Between(0, sh) : sh,
-                     pick.OneIn(16) ? 16 : 8);
-  FillPixels(scene.Mask, pixels);
-}
-
 enum TRotOp { roDraw, roDrawMasked, roSmooth, roSmoothMasked };
 
 struct TRotCase {
@@ -119,11 +74,10 @@ struct TRotCase {
   TRect Rect;
   bool Transparent = false, MirrorH = false, FlipV = false, MMX = true;
   std::int32_t Alpha = 255, Key = -1;
-  TClipChange Clip = ccKeep;
-  TRect ClipRect;
+  TClipChoice Clip;
 };
 
-TRotCase PickRotCase(TPick& pick, const TRotScene& scene) {
+TRotCase PickRotCase(TPick& pick, const TSourceScene& scene) {
   const TGuardedDIBX& t = scene.Target;
   const TGuardedDIBX& s = scene.Source;
   TRotCase c;
@@ -142,43 +96,13 @@ TRotCase PickRotCase(TPick& pick, const TRotScene& scene) {
   c.FlipV = pick.OneIn(3);
   c.MMX = !pick.OneIn(3);
   c.Alpha = pick.OneIn(3) ? pick.From(kDrawWeights) : pick.Between(1, 511);
-  c.Key =
-      pick.OneIn(3)
-          ? -1
-          : static_cast<std::int32_t>(s.GetPixel(pick.Between(0, std::max(0, s.GetWidth() - 1)),
-                                                 pick.Between(0, std::max(0, s.GetHeight() - 1))));
-  switch (pick.Below(8)) {
-    case 0:
-      c.Clip = ccReset;
-      break;
-    case 1:
-      c.Clip = ccSet;
-      c.ClipRect = PickRect(pick, t.GetWidth(), t.GetHeight());
-      break;
-    case 2:
-      c.Clip = ccAdd;
-      c.ClipRect = PickRect(pick, t.GetWidth(), t.GetHeight());
-      break;
-    default:
-      break;
-  }
+  c.Key = PickSourceKey(pick, s);
+  c.Clip = PickEdgeClip(pick, t);
   return c;
 }
 
 void RunRot(const TRotCase& c, TCustomDIBX& target, TCustomDIBX& source, TDIBX& mask) {
-  switch (c.Clip) {
-    case ccKeep:
-      break;
-    case ccReset:
-      target.ResetClip();
-      break;
-    case ccAdd:
-      target.AddClip(c.ClipRect);
-      break;
-    case ccSet:
-      target.SetClipRect(c.ClipRect);
-      break;
-  }
+  ApplyClip(target, c.Clip);
   source.TransColor = c.Key;
   switch (c.Op) {
     case roDraw:
@@ -211,8 +135,8 @@ void RunRot(const TRotCase& c, TCustomDIBX& target, TCustomDIBX& source, TDIBX& 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   TBytePick pick(data, size);
-  TRotScene scene;
-  PickRotScene(pick, scene);
+  TSourceScene scene;
+  PickSourceScene(pick, scene, kMaxSize);
   for (int i = 0; i < kMaxDraws && pick.Left(); ++i) {
     const TRotCase c = PickRotCase(pick, scene);
     TMMXScope mmx(c.MMX);

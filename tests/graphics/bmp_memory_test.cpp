@@ -20,6 +20,7 @@
 #include "graphics/dibsfc.h"
 #include "graphics/png.h"
 #include "graphics/tesk/frame_list.h"
+#include "support/alloc_hook.h"
 #include "support/error_of.h"
 
 namespace {
@@ -36,7 +37,9 @@ TAllocCount g_count;
 // A block's size sits in front of it; 16 bytes keep the default alignment of new.
 constexpr std::size_t kPrefix = 16;
 
-void* Allocate(std::size_t n) {
+}  // namespace
+
+void* orvi::test::HookAllocate(std::size_t n) noexcept {
   void* block = std::malloc(n + kPrefix);
   if (block == nullptr) return nullptr;
   *static_cast<std::size_t*>(block) = n;
@@ -48,7 +51,7 @@ void* Allocate(std::size_t n) {
   return static_cast<char*>(block) + kPrefix;
 }
 
-void Free(void* p) {
+void orvi::test::HookFree(void* p) noexcept {
   if (p == nullptr) return;
   void* block = static_cast<char*>(p) - kPrefix;
   // A block made before the arming and freed while armed lowers Live below 0; the peak counts
@@ -57,11 +60,7 @@ void Free(void* p) {
   std::free(block);
 }
 
-void* AllocateOrThrow(std::size_t n) {
-  void* p = Allocate(n);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
+namespace {
 
 // Arms the count for its lifetime.
 class TArmed {
@@ -71,42 +70,6 @@ class TArmed {
   TArmed(const TArmed&) = delete;
   TArmed& operator=(const TArmed&) = delete;
 };
-
-}  // namespace
-
-// The aligned forms are left to the library: their new and delete stay a pair of their own.
-void* operator new(std::size_t n) {
-  return AllocateOrThrow(n);
-}
-void* operator new[](std::size_t n) {
-  return AllocateOrThrow(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  return Allocate(n);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-  return Allocate(n);
-}
-void operator delete(void* p) noexcept {
-  Free(p);
-}
-void operator delete[](void* p) noexcept {
-  Free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  Free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  Free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-  Free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-  Free(p);
-}
-
-namespace {
 
 using orvi::test::TBmpForm;
 using orvi::test::TBmpPicture;

@@ -309,6 +309,29 @@ inline const char* DrawOpName(TDrawOp op) {
 // How a draw changes the target's clip before it runs.
 enum TClipChange { ccKeep, ccReset, ccAdd, ccSet };
 
+// A change of the clip and the rectangle it adds or sets.
+struct TClipChoice {
+  TClipChange Change = ccKeep;
+  TRect Rect;
+};
+
+// Changes the clip of `target` as `clip` says.
+inline void ApplyClip(TCustomDIBX& target, const TClipChoice& clip) {
+  switch (clip.Change) {
+    case ccKeep:
+      break;
+    case ccReset:
+      target.ResetClip();
+      break;
+    case ccAdd:
+      target.AddClip(clip.Rect);
+      break;
+    case ccSet:
+      target.SetClipRect(clip.Rect);
+      break;
+  }
+}
+
 // One draw: its operation and every argument besides the surfaces. Rect is the source rectangle
 // of the blits, the mask rectangle of DrawColorMasked and the rectangle of the fills and frames.
 struct TDrawCase {
@@ -354,19 +377,7 @@ inline std::string DescribeSurface(const TCustomDIBX& s) {
 
 // Runs the draw on `target` (its clip changed first), from `source` through `mask`.
 inline void RunDraw(const TDrawCase& c, TCustomDIBX& target, TCustomDIBX& source, TDIBX& mask) {
-  switch (c.Clip) {
-    case ccKeep:
-      break;
-    case ccReset:
-      target.ResetClip();
-      break;
-    case ccAdd:
-      target.AddClip(c.ClipRect);
-      break;
-    case ccSet:
-      target.SetClipRect(c.ClipRect);
-      break;
-  }
+  ApplyClip(target, TClipChoice{c.Clip, c.ClipRect});
   TCustomDIBX& from = c.SelfDraw ? target : source;
   from.TransColor = c.Key;
   switch (c.Op) {
@@ -545,6 +556,16 @@ inline TRect PickRect(TPick& pick, std::int32_t w, std::int32_t h) {
   }
 }
 
+// A change of the clip of a w x h target: changes[pick.Below(count)], with a rectangle from
+// PickRect when it adds or sets one.
+inline TClipChoice PickClip(TPick& pick, std::int32_t w, std::int32_t h, const TClipChange* changes,
+                            std::uint32_t count) {
+  TClipChoice clip;
+  clip.Change = changes[pick.Below(count)];
+  if (clip.Change == ccAdd || clip.Change == ccSet) clip.Rect = PickRect(pick, w, h);
+  return clip;
+}
+
 inline constexpr std::int32_t kDrawWeights[] = {kMin32, -300, -1,  0,   1,   2,   77,  128,
                                                 200,    254,  255, 256, 300, 511, 512, kMax32};
 
@@ -614,24 +635,14 @@ inline TDrawCase PickCase(TPick& pick, const TDrawScene& scene) {
       break;
   }
   c.MMX = !pick.OneIn(3);
-  // A clip stays for the draws after it until one resets it.
-  switch (pick.Below(wild ? 8 : 16)) {
-    case 0:
-    case 1:
-      c.Clip = ccReset;
-      break;
-    case 2:
-      c.Clip = ccAdd;
-      c.ClipRect = PickRect(pick, t.GetWidth(), t.GetHeight());
-      break;
-    case 3:
-      c.Clip = ccSet;
-      c.ClipRect = PickRect(pick, t.GetWidth(), t.GetHeight());
-      break;
-    default:
-      c.Clip = ccKeep;
-      break;
-  }
+  // A clip stays for the draws after it until one resets it. A wild draw picks among the first
+  // eight changes only.
+  static constexpr TClipChange kClips[] = {ccReset, ccReset, ccAdd,  ccSet,  ccKeep, ccKeep,
+                                           ccKeep,  ccKeep,  ccKeep, ccKeep, ccKeep, ccKeep,
+                                           ccKeep,  ccKeep,  ccKeep, ccKeep};
+  const TClipChoice clip = PickClip(pick, t.GetWidth(), t.GetHeight(), kClips, wild ? 8 : 16);
+  c.Clip = clip.Change;
+  c.ClipRect = clip.Rect;
   return c;
 }
 

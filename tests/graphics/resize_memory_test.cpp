@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "graphics/dibsfc.h"
+#include "support/alloc_hook.h"
 
 namespace {
 
@@ -23,16 +24,6 @@ struct TFailure {
 };
 
 TFailure g_failure;
-
-void* Allocate(std::size_t n) {
-  if (g_failure.Armed && g_failure.Left-- == 0) {
-    g_failure.Hit = true;
-    throw std::bad_alloc();
-  }
-  void* p = std::malloc(n == 0 ? 1 : n);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
 
 // Refuses the request after `granted` others for its lifetime.
 class TRefuse {
@@ -45,23 +36,16 @@ class TRefuse {
 
 }  // namespace
 
-// The aligned forms are left to the library: their new and delete stay a pair of their own.
-void* operator new(std::size_t n) {
-  return Allocate(n);
+// A refused request is nullptr here, and bad_alloc from the throwing forms.
+void* orvi::test::HookAllocate(std::size_t n) noexcept {
+  if (g_failure.Armed && g_failure.Left-- == 0) {
+    g_failure.Hit = true;
+    return nullptr;
+  }
+  return std::malloc(n == 0 ? 1 : n);
 }
-void* operator new[](std::size_t n) {
-  return Allocate(n);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
+
+void orvi::test::HookFree(void* p) noexcept {
   std::free(p);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "graphics/dibx_memory.h"
+#include "support/alloc_hook.h"
 #include "support/error_of.h"
 #include "support/qft_writer.h"
 #include "support/temp_dir.h"
@@ -24,48 +25,14 @@ namespace {
 bool g_armed = false;
 std::size_t g_largest = 0;  // the largest single request while armed
 
-void* Allocate(std::size_t n) {
+}  // namespace
+
+void* orvi::test::HookAllocate(std::size_t n) noexcept {
   if (g_armed && n > g_largest) g_largest = n;
   return std::malloc(n == 0 ? 1 : n);
 }
 
-void* AllocateOrThrow(std::size_t n) {
-  void* p = Allocate(n);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-
-}  // namespace
-
-// The aligned forms are left to the library: their new and delete stay a pair of their own.
-void* operator new(std::size_t n) {
-  return AllocateOrThrow(n);
-}
-void* operator new[](std::size_t n) {
-  return AllocateOrThrow(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  return Allocate(n);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-  return Allocate(n);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
+void orvi::test::HookFree(void* p) noexcept {
   std::free(p);
 }
 
