@@ -6,8 +6,10 @@
 // factory does not create it, and a class built directly draws nothing.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "graphics/dibx_memory.h"
 #include "graphics/wipe.h"
 #include "graphics/wipe_mask.h"
 
@@ -18,13 +20,17 @@ class TWipeFade : public TCustomWipe {  // 1, cross-fade
  public:
   using TCustomWipe::TCustomWipe;
 };
+// Scroll: the image being shown pushes the other out, leftwards (kind 6) or upwards (kind 7);
+// with Reverse rightwards or downwards.
 class TWipeScrollH : public TCustomWipe {  // 6
  public:
   using TCustomWipe::TCustomWipe;
+  bool Step() override;
 };
 class TWipeScrollV : public TCustomWipe {  // 7
  public:
   using TCustomWipe::TCustomWipe;
+  bool Step() override;
 };
 class TWipeWhite : public TCustomWipe {  // 12, through white
  public:
@@ -38,17 +44,29 @@ class TWipeFlash : public TCustomWipe {  // 14
  public:
   using TCustomWipe::TCustomWipe;
 };
+// Mosaic: the image being left coarsens into blocks, cross-fades as blocks into the other, which
+// then sharpens again. The blocks are a thumbnail of at most about a quarter of the target's
+// width and height stretched over the whole target, so no block is drawn on its own.
 class TWipeMosaic : public TCustomWipe {  // 15
  public:
-  using TCustomWipe::TCustomWipe;
+  // Work gets the target's width, height and bit count (empty without a target).
+  TWipeMosaic(TCustomDIBX* target, TCustomDIBX* fromSurface, TCustomDIBX* toSurface);
+  // The thumbnail's surface; only its top-left w x h pixels are used. Owned.
+  TDIBX Work;
+  // Draws nothing as well when Work no longer has the target's size and depth.
+  bool Step() override;
 };
+// Rolled blind: one column (kind 16) or row (kind 17) of the image being left is smeared over the
+// part already passed, then the blind rolls back over the image being shown.
 class TWipeSudareH : public TCustomWipe {  // 16, rolled blind
  public:
   using TCustomWipe::TCustomWipe;
+  bool Step() override;
 };
 class TWipeSudareV : public TCustomWipe {  // 17
  public:
   using TCustomWipe::TCustomWipe;
+  bool Step() override;
 };
 class TWipeSpot : public TCustomWipe {  // 18, spotlight
  public:
@@ -62,13 +80,25 @@ class TWipeShadowBlack : public TWipeShadowWhite {  // 21, rule image through bl
  public:
   using TWipeShadowWhite::TWipeShadowWhite;
 };
+// Shrink (kind 22): the image being left shrinks into the centre, fading and turning, over the
+// image being shown. Grow (kind 23): the image being shown grows out of the centre, turning into
+// place. P0 is the turn over the whole transition in 1/256 of a full turn (Reverse: the other
+// way). With DiffOnly only the pixels that differ between the two images move.
 class TWipeSmall : public TCustomWipe {  // 22, shrink with rotation
  public:
   using TCustomWipe::TCustomWipe;
+  // 8 bits, the target's size: 255 where the two images differ. Made by Prepare when DiffOnly is
+  // set and the surfaces agree; otherwise none. Owned.
+  std::unique_ptr<TDIBX> DiffMask;
+  void Prepare() override;
+  bool Step() override;
 };
 class TWipeBig : public TCustomWipe {  // 23, grow with rotation
  public:
   using TCustomWipe::TCustomWipe;
+  std::unique_ptr<TDIBX> DiffMask;
+  void Prepare() override;
+  bool Step() override;
 };
 class TWipeBlurWhite : public TCustomWipe {  // 25
  public:
@@ -78,29 +108,44 @@ class TWipeBlurBlack : public TWipeBlurWhite {  // 26
  public:
   using TWipeBlurWhite::TWipeBlurWhite;
 };
+// Card twist: every row (kind 27) or column (kind 28) turns over like a card about its centre
+// line, the image being left on its front and the other on its back, the wave running down (across)
+// the target; with Reverse up (leftwards). Rows and columns whose turn has not begun keep what
+// the target held.
 class TWipeTwistH : public TCustomWipe {  // 27, card twist
  public:
   using TCustomWipe::TCustomWipe;
+  bool Step() override;
 };
 class TWipeTwistV : public TCustomWipe {  // 28
  public:
   using TCustomWipe::TCustomWipe;
+  // Neighbouring columns of one height are drawn as one stretched run.
+  bool Step() override;
 };
 class TWipeCrack : public TCustomWipe {  // 29
  public:
   using TCustomWipe::TCustomWipe;
 };
+// Zoom: the view zooms into the point (P0, P1) of the image being left, then out of the image
+// being shown from the same point. The source rectangle is held inside the image wherever the
+// point lies.
 class TWipeZoomin : public TCustomWipe {  // 30, zoom through the point (P0, P1)
  public:
   using TCustomWipe::TCustomWipe;
+  bool Step() override;
 };
+// Rubber band: as the rolled blind, but the smeared band is a stretched strip that narrows to one
+// pixel at mid-time and widens again.
 class TWipeRubberH : public TCustomWipe {  // 32, rubber band
  public:
   using TCustomWipe::TCustomWipe;
+  bool Step() override;
 };
 class TWipeRubberV : public TCustomWipe {  // 33
  public:
   using TCustomWipe::TCustomWipe;
+  bool Step() override;
 };
 
 // Kind 24, the ripple: P0 is the wave's amplitude in pixels.
