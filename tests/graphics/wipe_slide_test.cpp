@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <iterator>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -983,14 +985,30 @@ struct TGolden {
 constexpr std::int32_t kGoldenPositions[5] = {0, 17, 50, 74, 99};
 
 const TGolden kGoldens[] = {
-    {6, 16, {0, 0, 0, 0, 0}},  {6, 32, {0, 0, 0, 0, 0}},  {7, 16, {0, 0, 0, 0, 0}},
-    {7, 32, {0, 0, 0, 0, 0}},  {15, 16, {0, 0, 0, 0, 0}}, {15, 32, {0, 0, 0, 0, 0}},
-    {16, 16, {0, 0, 0, 0, 0}}, {16, 32, {0, 0, 0, 0, 0}}, {17, 16, {0, 0, 0, 0, 0}},
-    {17, 32, {0, 0, 0, 0, 0}}, {22, 16, {0, 0, 0, 0, 0}}, {22, 32, {0, 0, 0, 0, 0}},
-    {23, 16, {0, 0, 0, 0, 0}}, {23, 32, {0, 0, 0, 0, 0}}, {27, 16, {0, 0, 0, 0, 0}},
-    {27, 32, {0, 0, 0, 0, 0}}, {28, 16, {0, 0, 0, 0, 0}}, {28, 32, {0, 0, 0, 0, 0}},
-    {30, 16, {0, 0, 0, 0, 0}}, {30, 32, {0, 0, 0, 0, 0}}, {32, 16, {0, 0, 0, 0, 0}},
-    {32, 32, {0, 0, 0, 0, 0}}, {33, 16, {0, 0, 0, 0, 0}}, {33, 32, {0, 0, 0, 0, 0}},
+    {6, 16, {0x5367f961, 0x20710faf, 0xddd89fae, 0x146ce3fd, 0xcfe6119b}},
+    {6, 32, {0xecc5ddc6, 0x54f13623, 0xaecccb92, 0xe06e54a5, 0xb8b20aa3}},
+    {7, 16, {0x5367f961, 0xc6e37609, 0xa912171c, 0x313ca89f, 0xbe63dc2a}},
+    {7, 32, {0xecc5ddc6, 0x80722298, 0xb5bc50af, 0xd5a8ae6, 0xd3465df5}},
+    {15, 16, {0x2ece581e, 0x65e0a964, 0x468f06e9, 0xda0149c5, 0x1c35f434}},
+    {15, 32, {0xafe67f3, 0xefee4d52, 0x28f3b52b, 0xe09950c7, 0x9477b747}},
+    {16, 16, {0x5367f961, 0x149fbc9d, 0x54b4be1e, 0xa52eaa40, 0xcbc90429}},
+    {16, 32, {0xecc5ddc6, 0x983b91f4, 0x45510ee, 0x810ba1c, 0xd4952ca}},
+    {17, 16, {0x5367f961, 0xf5145eb3, 0x4d8695f3, 0x4937123d, 0x5646a796}},
+    {17, 32, {0xecc5ddc6, 0xde86f0a2, 0x63005922, 0x7ebc0202, 0xf39face6}},
+    {22, 16, {0xdc9f15a2, 0x83312843, 0x14ea8632, 0xe71e9c9f, 0x78c152d8}},
+    {22, 32, {0x509f2273, 0x7a313662, 0x8455b0f, 0x8cb8e5b4, 0xee4458a0}},
+    {23, 16, {0x5367f961, 0xb88699ab, 0xdb851c5b, 0x37ce271e, 0xb200bae8}},
+    {23, 32, {0xecc5ddc6, 0x89b7906d, 0x77ad5690, 0x96cf7dd6, 0xc918f219}},
+    {27, 16, {0xbcf672c, 0x86421e4f, 0x7e0093, 0xe37543f3, 0x78c152d8}},
+    {27, 32, {0xcb2d08b9, 0x7b7e6c77, 0x96611548, 0xd168e6b4, 0xee4458a0}},
+    {28, 16, {0xeaee96d2, 0x4a4e154b, 0xc5ed065a, 0x1ff4d357, 0x78c152d8}},
+    {28, 32, {0x202564a2, 0xcd103156, 0xa1e45de9, 0xb5cb978c, 0xee4458a0}},
+    {30, 16, {0x5367f961, 0x3ac06131, 0x7afca544, 0xa5b7d53c, 0xdf7940eb}},
+    {30, 32, {0xecc5ddc6, 0x3b5e6b73, 0xab200540, 0xf027f9b9, 0x16088615}},
+    {32, 16, {0x5367f961, 0x2b978289, 0x54b4be1e, 0xe0c477f8, 0xd81dc5b2}},
+    {32, 32, {0xecc5ddc6, 0x35ea62c1, 0xfab0c047, 0xd3dd3ca, 0xf7530939}},
+    {33, 16, {0x5367f961, 0x354cfd28, 0x437d5891, 0xe6a8b71b, 0x20998b61}},
+    {33, 32, {0xecc5ddc6, 0x8f2378d0, 0x63916360, 0x584ed9bc, 0xa93338af}},
 };
 
 // Two pictures with shapes to follow by eye: a diagonal gradient with a grid, and rings.
@@ -1029,29 +1047,72 @@ std::uint32_t PixelCrc(const TDIBX& s) {
   return static_cast<std::uint32_t>(crc);
 }
 
-TEST(SlideWipeGolden, EveryKindAtFivePositions) {
-  for (const TGolden& g : kGoldens) {
-    const TKind* kind = nullptr;
-    for (const TKind& k : kKinds)
-      if (k.Number == g.kind) kind = &k;
-    ASSERT_NE(kind, nullptr);
+// Runs `frame` on the target after the step of each golden kind and position.
+template <typename TFrame>
+void ForEachGoldenFrame(int bitCount, TFrame frame) {
+  for (const TKind& kind : kKinds) {
     TDIBX target, from, to;
-    GoldenPicture(from, g.bitCount, false);
-    GoldenPicture(to, g.bitCount, true);
-    target.SetSize(64, 48, g.bitCount);
-    const auto w = kind->Make(&target, &from, &to);
-    w->SetParam(0, g.kind == 30 ? 20 : 64);
+    GoldenPicture(from, bitCount, false);
+    GoldenPicture(to, bitCount, true);
+    target.SetSize(64, 48, bitCount);
+    const auto w = kind.Make(&target, &from, &to);
+    w->SetParam(0, kind.Number == 30 ? 20 : 64);
     w->SetParam(1, 30);
     w->Prepare();
     w->Duration = 100;
     for (int i = 0; i < 5; ++i) {
-      SCOPED_TRACE(testing::Message() << kind->Name << ", " << g.bitCount << " bits, position "
-                                      << kGoldenPositions[i]);
-      target.Fill(0x00808080);
+      target.Fill(target.ColorToPixel(0x808080));
       w->Position = kGoldenPositions[i];
       w->Step();
-      EXPECT_EQ(PixelCrc(target), g.crc[i]) << std::hex << "0x" << PixelCrc(target);
+      frame(kind, i, target);
     }
+  }
+}
+
+TEST(SlideWipeGolden, EveryKindAtFivePositions) {
+  for (const TGolden& g : kGoldens) {
+    ForEachGoldenFrame(g.bitCount, [&](const TKind& kind, int i, const TDIBX& target) {
+      if (kind.Number != g.kind) return;
+      SCOPED_TRACE(testing::Message()
+                   << kind.Name << ", " << g.bitCount << " bits, position " << kGoldenPositions[i]);
+      EXPECT_EQ(PixelCrc(target), g.crc[i]) << std::hex << "0x" << PixelCrc(target);
+    });
+  }
+}
+
+// For reviewing the goldens by eye: one picture per depth, a row per kind (in the order of
+// kKinds) and a column per position, written as PPM into the test's temporary folder.
+TEST(SlideWipeGolden, DISABLED_WriteContactSheets) {
+  constexpr int kCell = 66, kColumns = 5;
+  const int rows = static_cast<int>(std::size(kKinds));
+  for (const int bitCount : {16, 32}) {
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kCell * kColumns * kCell * rows * 3));
+    int row = -1, last = -1;
+    ForEachGoldenFrame(bitCount, [&](const TKind& kind, int i, const TDIBX& target) {
+      if (kind.Number != last) ++row, last = kind.Number;
+      for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) {
+          const std::uint32_t v = target.GetPixel(x, y);
+          std::uint8_t* p = &rgb[static_cast<std::size_t>(
+              ((row * kCell + y) * kCell * kColumns + i * kCell + x) * 3)];
+          if (bitCount == 16) {
+            p[0] = static_cast<std::uint8_t>((v >> 11 & 31) * 255 / 31);
+            p[1] = static_cast<std::uint8_t>((v >> 5 & 63) * 255 / 63);
+            p[2] = static_cast<std::uint8_t>((v & 31) * 255 / 31);
+          } else {
+            p[0] = static_cast<std::uint8_t>(v >> 16), p[1] = static_cast<std::uint8_t>(v >> 8);
+            p[2] = static_cast<std::uint8_t>(v);
+          }
+        }
+      }
+    });
+    const std::string path = testing::TempDir() + "slide_wipe_" + std::to_string(bitCount) + ".ppm";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "P6\n%d %d\n255\n", kCell * kColumns, kCell * rows);
+    std::fwrite(rgb.data(), 1, rgb.size(), f);
+    std::fclose(f);
+    std::printf("%s\n", path.c_str());
   }
 }
 
