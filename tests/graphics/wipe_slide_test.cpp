@@ -25,8 +25,8 @@
 namespace {
 
 using namespace orvi;
-using orvi::test::TDrawCall;
-using orvi::test::TDrawOp;
+using orvi::test::TRecordedCall;
+using orvi::test::TRecordedOp;
 using orvi::test::TRecordingDIBX;
 
 constexpr double kPi = std::numbers::pi;
@@ -89,21 +89,23 @@ struct TScene {
     return w;
   }
   // The calls of one step, less the leading AddClip of the bounds (checked once for all kinds).
-  std::vector<TDrawCall> StepCalls(TCustomWipe& w, std::int32_t position, std::int32_t duration) {
+  std::vector<TRecordedCall> StepCalls(TCustomWipe& w, std::int32_t position,
+                                       std::int32_t duration) {
     Target.Calls.clear();
     w.Duration = duration;
     w.Position = position;
     w.Step();
-    std::vector<TDrawCall> calls = Target.Calls;
-    if (!calls.empty() && calls.front().Op == TDrawOp::AddClip) calls.erase(calls.begin());
+    std::vector<TRecordedCall> calls = Target.Calls;
+    if (!calls.empty() && calls.front().Op == TRecordedOp::AddClip) calls.erase(calls.begin());
     return calls;
   }
 };
 
 // An unscaled draw of `rect` of `source` at (x, y), as a step makes it.
-TDrawCall DrawCall(const TCustomDIBX& source, std::int32_t x, std::int32_t y, const TRect& rect) {
-  TDrawCall c;
-  c.Op = TDrawOp::Draw;
+TRecordedCall DrawCall(const TCustomDIBX& source, std::int32_t x, std::int32_t y,
+                       const TRect& rect) {
+  TRecordedCall c;
+  c.Op = TRecordedOp::Draw;
   c.Source = &source;
   c.X = x;
   c.Y = y;
@@ -111,10 +113,10 @@ TDrawCall DrawCall(const TCustomDIBX& source, std::int32_t x, std::int32_t y, co
   return c;
 }
 
-TDrawCall StretchCall(const TRect& dest, const TCustomDIBX& source, const TRect& src,
-                      std::int32_t alpha = 255) {
-  TDrawCall c;
-  c.Op = TDrawOp::StretchDrawAlpha;
+TRecordedCall StretchCall(const TRect& dest, const TCustomDIBX& source, const TRect& src,
+                          std::int32_t alpha = 255) {
+  TRecordedCall c;
+  c.Op = TRecordedOp::StretchDrawAlpha;
   c.Dest = dest;
   c.Source = &source;
   c.Src = src;
@@ -122,33 +124,34 @@ TDrawCall StretchCall(const TRect& dest, const TCustomDIBX& source, const TRect&
   return c;
 }
 
-TDrawCall FillCall(const TRect& dest) {
-  TDrawCall c;
-  c.Op = TDrawOp::FillRect;
+TRecordedCall FillCall(const TRect& dest) {
+  TRecordedCall c;
+  c.Op = TRecordedOp::FillRect;
   c.Dest = dest;
   return c;
 }
 
 // Compares what a step's geometry is made of: operation, source, rectangles, position, alpha,
 // flags (the rotating draws' own values are compared by their tests).
-void ExpectCalls(const std::vector<TDrawCall>& actual, const std::vector<TDrawCall>& expected) {
+void ExpectCalls(const std::vector<TRecordedCall>& actual,
+                 const std::vector<TRecordedCall>& expected) {
   ASSERT_EQ(actual.size(), expected.size());
   for (std::size_t i = 0; i < actual.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "call " << i << ": " << actual[i]);
-    const TDrawCall &a = actual[i], &e = expected[i];
+    const TRecordedCall &a = actual[i], &e = expected[i];
     EXPECT_EQ(a.Op, e.Op);
     EXPECT_EQ(a.Source, e.Source);
     EXPECT_EQ(a.Src, e.Src);
-    if (e.Op == TDrawOp::Draw) {
+    if (e.Op == TRecordedOp::Draw) {
       EXPECT_EQ(a.X, e.X);
       EXPECT_EQ(a.Y, e.Y);
     } else {
       EXPECT_EQ(a.Dest, e.Dest);
     }
-    if (e.Op == TDrawOp::FillRect) {
+    if (e.Op == TRecordedOp::FillRect) {
       EXPECT_EQ(a.Pixel, 0u);
     }
-    if (e.Op == TDrawOp::StretchDrawAlpha) {
+    if (e.Op == TRecordedOp::StretchDrawAlpha) {
       EXPECT_EQ(a.Alpha, e.Alpha);
     }
     EXPECT_FALSE(a.Transparent);
@@ -181,10 +184,10 @@ TEST(SlideWipeFrame, EveryKindClipsToItsBoundsDrawsAndEnds) {
     EXPECT_FALSE(w->Step());
     EXPECT_EQ(w->Params, (std::array<std::int32_t, 6>{3, 2, 0, 0, 10, 6}));
     ASSERT_GE(s.Target.Calls.size(), 2u);
-    EXPECT_EQ(s.Target.Calls[0].Op, TDrawOp::AddClip);
+    EXPECT_EQ(s.Target.Calls[0].Op, TRecordedOp::AddClip);
     EXPECT_EQ(s.Target.Calls[0].Dest, Rect(0, 0, 10, 6));
     // Every draw is cut to the bounds.
-    for (const TDrawCall& c : s.Target.Calls) EXPECT_EQ(c.Clip, Rect(0, 0, 10, 6)) << c;
+    for (const TRecordedCall& c : s.Target.Calls) EXPECT_EQ(c.Clip, Rect(0, 0, 10, 6)) << c;
 
     // At and past the end: the rectangle, true, and no drawing at all.
     for (const std::int32_t position : {8, 9, kMaxInt}) {
@@ -373,7 +376,7 @@ TEST(SlideWipeSudare, SmearsOneLineOverThePartPassed) {
     TWipeFactory make;
     bool reverse;
     std::int32_t position;  // of 100
-    std::vector<TDrawCall> calls;
+    std::vector<TRecordedCall> calls;
   };
   const TRect rows8 = Rect(0, 0, 8, 4);
   (void)rows8;
@@ -480,7 +483,7 @@ TEST(SlideWipeRubber, StripNarrowsToOnePixelAtMidTime) {
     const auto w = s.Make(&MakeWipe<TWipeRubberH>, c.reverse);
     const TCustomDIBX& image = c.shown ? s.To : s.From;
     const std::int32_t l = 64 - c.k - 1;
-    std::vector<TDrawCall> expected;
+    std::vector<TRecordedCall> expected;
     if (!c.reverse) {
       expected.push_back(StretchCall(Bounds(0, 0, c.k + 1, 8), image,
                                      Bounds(std::max(0, c.k - c.sw), 0, c.sw, 8)));
@@ -511,10 +514,10 @@ TEST(SlideWipeRubber, StripIsAboutHalfTheBandNearTheEnds) {
       const auto b = s.StepCalls(*backward, p, kDuration);
       ASSERT_FALSE(a.empty());
       ASSERT_FALSE(b.empty());
-      const auto stripOf = [&](const TDrawCall& c) {
+      const auto stripOf = [&](const TRecordedCall& c) {
         return vertical ? c.Src.Bottom - c.Src.Top : c.Src.Right - c.Src.Left;
       };
-      const auto bandOf = [&](const TDrawCall& c) {
+      const auto bandOf = [&](const TRecordedCall& c) {
         return vertical ? c.Dest.Bottom - c.Dest.Top : c.Dest.Right - c.Dest.Left;
       };
       const double share = std::fabs(p - kDuration / 2.0) / (kDuration / 2.0);
@@ -570,10 +573,10 @@ TEST(SlideWipeTurn, ShrinkAndGrowZoomFadeAndTurnAboutTheCentre) {
     const bool grow = dynamic_cast<TWipeBig*>(w.get()) != nullptr;
     const auto calls = s.StepCalls(*w, c.position, 10);
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].Op, TDrawOp::DrawAll);
+    EXPECT_EQ(calls[0].Op, TRecordedOp::DrawAll);
     EXPECT_EQ(calls[0].Source, grow ? &s.From : &s.To);
-    const TDrawCall& r = calls[1];
-    EXPECT_EQ(r.Op, TDrawOp::RotZoomDraw);
+    const TRecordedCall& r = calls[1];
+    EXPECT_EQ(r.Op, TRecordedOp::RotZoomDraw);
     EXPECT_EQ(r.Source, grow ? &s.To : &s.From);
     EXPECT_EQ(r.Src, Rect(0, 0, 64, 48));
     EXPECT_EQ(r.X, 32);
@@ -598,7 +601,7 @@ TEST(SlideWipeTurn, DiffOnlyDrawsThroughTheDifferenceMask) {
     w->Prepare();
     const auto calls = s.StepCalls(*w, 4, 10);
     ASSERT_EQ(calls.size(), 2u);
-    ASSERT_EQ(calls[1].Op, TDrawOp::RotZoomDrawMasked);
+    ASSERT_EQ(calls[1].Op, TRecordedOp::RotZoomDrawMasked);
     ASSERT_NE(calls[1].Mask, nullptr);
     const TDIBX& mask = *calls[1].Mask;
     EXPECT_EQ(mask.GetWidth(), 16);
@@ -609,7 +612,7 @@ TEST(SlideWipeTurn, DiffOnlyDrawsThroughTheDifferenceMask) {
     // Prepare again without DiffOnly frees the mask: the plain draw.
     w->DiffOnly = false;
     w->Prepare();
-    EXPECT_EQ(s.StepCalls(*w, 4, 10)[1].Op, TDrawOp::RotZoomDraw);
+    EXPECT_EQ(s.StepCalls(*w, 4, 10)[1].Op, TRecordedOp::RotZoomDraw);
   }
 }
 
@@ -671,7 +674,7 @@ TEST(SlideWipeTwist, FirstFrameDrawsOnlyTheFirstLine) {
   struct TCase {
     TWipeFactory make;
     bool reverse;
-    std::vector<TDrawCall> calls;
+    std::vector<TRecordedCall> calls;
   };
   const TCase cases[] = {
       {&MakeWipe<TWipeTwistH>,
@@ -752,8 +755,8 @@ TEST(SlideWipeTwist, RunsDrawWhatColumnByColumnWouldAndLeaveTheRest) {
       const double phi = static_cast<double>(p) / kDuration * (3 * kPi) / 2;
       std::vector<int> drawn(kW, 0);
       std::vector<int> heights(kW, -1000);
-      for (const TDrawCall& c : s.StepCalls(*w, p, kDuration)) {
-        if (c.Op != TDrawOp::StretchDrawAlpha) continue;
+      for (const TRecordedCall& c : s.StepCalls(*w, p, kDuration)) {
+        if (c.Op != TRecordedOp::StretchDrawAlpha) continue;
         for (int x = c.Dest.Left; x < c.Dest.Right; ++x) {
           ++drawn[static_cast<std::size_t>(x)];
           heights[static_cast<std::size_t>(x)] =

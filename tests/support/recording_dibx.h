@@ -24,7 +24,7 @@ inline void PrintTo(const TRect& r, std::ostream* os) {
 
 namespace orvi::test {
 
-enum class TDrawOp {
+enum class TRecordedOp {
   AddClip,
   DrawAll,
   Draw,
@@ -36,33 +36,33 @@ enum class TDrawOp {
   RotZoomDrawMasked,
 };
 
-inline const char* DrawOpName(TDrawOp op) {
+inline const char* RecordedOpName(TRecordedOp op) {
   switch (op) {
-    case TDrawOp::AddClip:
+    case TRecordedOp::AddClip:
       return "AddClip";
-    case TDrawOp::DrawAll:
+    case TRecordedOp::DrawAll:
       return "DrawAll";
-    case TDrawOp::Draw:
+    case TRecordedOp::Draw:
       return "Draw";
-    case TDrawOp::DrawMasked:
+    case TRecordedOp::DrawMasked:
       return "DrawMasked";
-    case TDrawOp::DrawAlpha:
+    case TRecordedOp::DrawAlpha:
       return "DrawAlpha";
-    case TDrawOp::FillRect:
+    case TRecordedOp::FillRect:
       return "FillRect";
-    case TDrawOp::StretchDrawAlpha:
+    case TRecordedOp::StretchDrawAlpha:
       return "StretchDrawAlpha";
-    case TDrawOp::RotZoomDraw:
+    case TRecordedOp::RotZoomDraw:
       return "RotZoomDraw";
-    case TDrawOp::RotZoomDrawMasked:
+    case TRecordedOp::RotZoomDrawMasked:
       return "RotZoomDrawMasked";
   }
   return "?";
 }
 
 // One recorded call. Fields an operation does not have keep their defaults.
-struct TDrawCall {
-  TDrawOp Op = TDrawOp::Draw;
+struct TRecordedCall {
+  TRecordedOp Op = TRecordedOp::Draw;
   // The source surface (null for fills and clips) and the mask of the masked draws.
   const TCustomDIBX* Source = nullptr;
   const TDIBX* Mask = nullptr;
@@ -86,8 +86,8 @@ struct TDrawCall {
   TRect Clip;
 };
 
-inline std::ostream& operator<<(std::ostream& os, const TDrawCall& c) {
-  os << DrawOpName(c.Op) << " dest ";
+inline std::ostream& operator<<(std::ostream& os, const TRecordedCall& c) {
+  os << RecordedOpName(c.Op) << " dest ";
   PrintTo(c.Dest, &os);
   os << " at " << c.X << "," << c.Y << " src ";
   PrintTo(c.Src, &os);
@@ -95,7 +95,7 @@ inline std::ostream& operator<<(std::ostream& os, const TDrawCall& c) {
   if (c.Transparent || c.MirrorH || c.FlipV) {
     os << " flags " << c.Transparent << c.MirrorH << c.FlipV;
   }
-  if (c.Op == TDrawOp::RotZoomDraw || c.Op == TDrawOp::RotZoomDrawMasked) {
+  if (c.Op == TRecordedOp::RotZoomDraw || c.Op == TRecordedOp::RotZoomDrawMasked) {
     os << " zoom " << c.ZoomX << "," << c.ZoomY << " centre " << c.CentreX << "," << c.CentreY
        << " angle " << c.Angle;
   }
@@ -104,12 +104,12 @@ inline std::ostream& operator<<(std::ostream& os, const TDrawCall& c) {
 
 class TRecordingDIBX : public TDIBX {
  public:
-  std::vector<TDrawCall> Calls;
+  std::vector<TRecordedCall> Calls;
 
   // The calls of one operation, in order.
-  std::vector<TDrawCall> CallsOf(TDrawOp op) const {
-    std::vector<TDrawCall> out;
-    for (const TDrawCall& c : Calls)
+  std::vector<TRecordedCall> CallsOf(TRecordedOp op) const {
+    std::vector<TRecordedCall> out;
+    for (const TRecordedCall& c : Calls)
       if (c.Op == op) out.push_back(c);
     return out;
   }
@@ -117,44 +117,44 @@ class TRecordingDIBX : public TDIBX {
   // The clip is kept as the base keeps it, so that GetClipRect reads as on any surface.
   void AddClip(const TRect& rect) override {
     TDIBX::AddClip(rect);
-    TDrawCall c = Base(TDrawOp::AddClip);
+    TRecordedCall c = Base(TRecordedOp::AddClip);
     c.Dest = rect;
     Calls.push_back(c);
   }
   void DrawAll(TCustomDIBX& source) override {
-    TDrawCall c = Base(TDrawOp::DrawAll);
+    TRecordedCall c = Base(TRecordedOp::DrawAll);
     c.Source = &source;
     c.Src = source.GetBoundsRect();
     Calls.push_back(c);
   }
   void Draw(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
             bool transparent, bool mirrorH, bool flipV) override {
-    TDrawCall c = Unscaled(TDrawOp::Draw, x, y, source, srcRect, mirrorH, flipV);
+    TRecordedCall c = Unscaled(TRecordedOp::Draw, x, y, source, srcRect, mirrorH, flipV);
     c.Transparent = transparent;
     Calls.push_back(c);
   }
   void DrawMasked(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
                   bool mirrorH, bool flipV, TDIBX& mask) override {
-    TDrawCall c = Unscaled(TDrawOp::DrawMasked, x, y, source, srcRect, mirrorH, flipV);
+    TRecordedCall c = Unscaled(TRecordedOp::DrawMasked, x, y, source, srcRect, mirrorH, flipV);
     c.Mask = &mask;
     Calls.push_back(c);
   }
   void DrawAlpha(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
                  bool transparent, bool mirrorH, bool flipV, std::int32_t alpha) override {
-    TDrawCall c = Unscaled(TDrawOp::DrawAlpha, x, y, source, srcRect, mirrorH, flipV);
+    TRecordedCall c = Unscaled(TRecordedOp::DrawAlpha, x, y, source, srcRect, mirrorH, flipV);
     c.Transparent = transparent;
     c.Alpha = alpha;
     Calls.push_back(c);
   }
   void FillRect(const TRect& rect, std::uint32_t pixel) override {
-    TDrawCall c = Base(TDrawOp::FillRect);
+    TRecordedCall c = Base(TRecordedOp::FillRect);
     c.Dest = rect;
     c.Pixel = pixel;
     Calls.push_back(c);
   }
   void StretchDrawAlpha(const TRect& destRect, TCustomDIBX& source, const TRect& srcRect,
                         bool transparent, bool mirrorH, bool flipV, std::int32_t alpha) override {
-    TDrawCall c = Base(TDrawOp::StretchDrawAlpha);
+    TRecordedCall c = Base(TRecordedOp::StretchDrawAlpha);
     c.Dest = destRect;
     c.Source = &source;
     c.Src = srcRect;
@@ -167,8 +167,8 @@ class TRecordingDIBX : public TDIBX {
   void RotZoomDraw(std::int32_t x, std::int32_t y, double zoomX, double zoomY, TCustomDIBX& source,
                    const TRect& srcRect, std::int32_t centreX, std::int32_t centreY, double angle,
                    bool transparent, bool mirrorH, bool flipV, std::int32_t alpha) override {
-    TDrawCall c = Rotating(TDrawOp::RotZoomDraw, x, y, zoomX, zoomY, source, srcRect, centreX,
-                           centreY, angle, mirrorH, flipV, alpha);
+    TRecordedCall c = Rotating(TRecordedOp::RotZoomDraw, x, y, zoomX, zoomY, source, srcRect,
+                               centreX, centreY, angle, mirrorH, flipV, alpha);
     c.Transparent = transparent;
     Calls.push_back(c);
   }
@@ -176,22 +176,22 @@ class TRecordingDIBX : public TDIBX {
                          TCustomDIBX& source, const TRect& srcRect, std::int32_t centreX,
                          std::int32_t centreY, double angle, bool mirrorH, bool flipV, TDIBX& mask,
                          std::int32_t alpha) override {
-    TDrawCall c = Rotating(TDrawOp::RotZoomDrawMasked, x, y, zoomX, zoomY, source, srcRect, centreX,
-                           centreY, angle, mirrorH, flipV, alpha);
+    TRecordedCall c = Rotating(TRecordedOp::RotZoomDrawMasked, x, y, zoomX, zoomY, source, srcRect,
+                               centreX, centreY, angle, mirrorH, flipV, alpha);
     c.Mask = &mask;
     Calls.push_back(c);
   }
 
  private:
-  TDrawCall Base(TDrawOp op) const {
-    TDrawCall c;
+  TRecordedCall Base(TRecordedOp op) const {
+    TRecordedCall c;
     c.Op = op;
     c.Clip = GetClipRect();
     return c;
   }
-  TDrawCall Unscaled(TDrawOp op, std::int32_t x, std::int32_t y, TCustomDIBX& source,
-                     const TRect& srcRect, bool mirrorH, bool flipV) const {
-    TDrawCall c = Base(op);
+  TRecordedCall Unscaled(TRecordedOp op, std::int32_t x, std::int32_t y, TCustomDIBX& source,
+                         const TRect& srcRect, bool mirrorH, bool flipV) const {
+    TRecordedCall c = Base(op);
     c.X = x;
     c.Y = y;
     c.Source = &source;
@@ -200,11 +200,11 @@ class TRecordingDIBX : public TDIBX {
     c.FlipV = flipV;
     return c;
   }
-  TDrawCall Rotating(TDrawOp op, std::int32_t x, std::int32_t y, double zoomX, double zoomY,
-                     TCustomDIBX& source, const TRect& srcRect, std::int32_t centreX,
-                     std::int32_t centreY, double angle, bool mirrorH, bool flipV,
-                     std::int32_t alpha) const {
-    TDrawCall c = Unscaled(op, x, y, source, srcRect, mirrorH, flipV);
+  TRecordedCall Rotating(TRecordedOp op, std::int32_t x, std::int32_t y, double zoomX, double zoomY,
+                         TCustomDIBX& source, const TRect& srcRect, std::int32_t centreX,
+                         std::int32_t centreY, double angle, bool mirrorH, bool flipV,
+                         std::int32_t alpha) const {
+    TRecordedCall c = Unscaled(op, x, y, source, srcRect, mirrorH, flipV);
     c.ZoomX = zoomX;
     c.ZoomY = zoomY;
     c.CentreX = centreX;
