@@ -742,10 +742,10 @@ TEST(SlideWipeTwist, ColumnsOfOneHeightAreOneRun) {
                                       StretchCall(Bounds(3, 0, 1, 7), t.From, Bounds(3, 0, 1, 8))});
 }
 
-TEST(SlideWipeTwist, RunsDrawWhatColumnByColumnWouldAndLeaveTheRest) {
-  // At every position and in both directions, the runs of kind 28 are maximal (neighbouring runs
-  // differ in height), cover each twisting column once, and the columns not yet begun are never
-  // drawn; rows of kind 27 likewise.
+TEST(SlideWipeTwist, RunsAreWholeAndCoverEachTwistingColumnOnce) {
+  // At every position and in both directions, each stretch of kind 28 is a whole run (the
+  // twisting columns beside it have other heights), every twisting column with a height is
+  // stretched once at its height Nearest(cos(e) * H), and no other column is stretched.
   constexpr int kW = 48, kH = 12, kDuration = 40;
   for (const bool reverse : {false, true}) {
     TScene s(kW, kH);
@@ -768,8 +768,8 @@ TEST(SlideWipeTwist, RunsDrawWhatColumnByColumnWouldAndLeaveTheRest) {
           const int i = reverse ? kW - 1 - x : x;
           const double e = phi - static_cast<double>(i) / kW * kPi / 2;
           if (e < 0 || e >= kPi) continue;
-          EXPECT_NE(std::nearbyint(std::cos(e) * kH) * 1,
-                    (c.Source == &s.From ? 1 : -1) * (c.Dest.Bottom - c.Dest.Top))
+          const int d = static_cast<int>(std::nearbyint(std::cos(e) * kH));
+          EXPECT_NE(d, (c.Source == &s.From ? 1 : -1) * (c.Dest.Bottom - c.Dest.Top))
               << "column " << x;
         }
       }
