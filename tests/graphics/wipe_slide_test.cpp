@@ -455,6 +455,33 @@ TEST(SlideWipeSudare, LineRunsAcrossAndBackDownToOne) {
   }
 }
 
+TEST(SlideWipeSudare, LastFrameSmearsColumnOneOfTheImageBeingShown) {
+  // End to end: columns 0 and 1 both show column 1 of the image being shown, the rest is that
+  // image in place; the rows of kind 17 likewise.
+  for (const int bitCount : {16, 32}) {
+    for (const bool rows : {false, true}) {
+      SCOPED_TRACE(testing::Message() << bitCount << " bits, rows " << rows);
+      TDIBX target, from, to;
+      Patterned(target, 20, 14, bitCount, 3);
+      Patterned(from, 20, 14, bitCount, 1);
+      Patterned(to, 20, 14, bitCount, 2);
+      const auto w = rows ? MakeWipe<TWipeSudareV>(&target, &from, &to)
+                          : MakeWipe<TWipeSudareH>(&target, &from, &to);
+      w->Duration = 1000;
+      w->Position = 999;
+      w->Step();
+      int wrong = 0;
+      for (int y = 0; y < 14; ++y) {
+        for (int x = 0; x < 20; ++x) {
+          const int sx = !rows && x == 0 ? 1 : x, sy = rows && y == 0 ? 1 : y;
+          if (target.GetPixel(x, y) != Stored(target, ImagePixel(2, sx, sy))) ++wrong;
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+}
+
 // ---- Rubber band ----
 
 TEST(SlideWipeRubber, StripNarrowsToOnePixelAtMidTime) {
@@ -870,6 +897,34 @@ TEST(SlideWipeZoom, SourceRectanglesWorkedOutByHand) {
     w->SetParam(1, c.p1);
     ExpectCalls(s.StepCalls(*w, c.position, 10),
                 {StretchCall(Rect(0, 0, 64, 48), c.shown ? s.To : s.From, c.src)});
+  }
+}
+
+TEST(SlideWipeZoom, MidTimeShowsThePointsPixelEverywhere) {
+  // At d = 1 the source is the single pixel at the zoom point: (0, 0) for the top-left corner,
+  // and for the centre of 20 x 14, (10, 7).
+  for (const int bitCount : {16, 32}) {
+    struct TCase {
+      std::int32_t p0, p1, x, y;
+    };
+    for (const TCase c : {TCase{0, 0, 0, 0}, TCase{10, 7, 10, 7}, TCase{-50, 99, 0, 13}}) {
+      SCOPED_TRACE(testing::Message() << bitCount << " bits, " << c.p0 << ", " << c.p1);
+      TDIBX target, from, to;
+      Patterned(target, 20, 14, bitCount, 3);
+      Patterned(from, 20, 14, bitCount, 1);
+      Patterned(to, 20, 14, bitCount, 2);
+      const auto w = MakeWipe<TWipeZoomin>(&target, &from, &to);
+      w->SetParam(0, c.p0);
+      w->SetParam(1, c.p1);
+      w->Duration = 10;
+      w->Position = 5;
+      w->Step();
+      int wrong = 0;
+      for (int y = 0; y < 14; ++y)
+        for (int x = 0; x < 20; ++x)
+          if (target.GetPixel(x, y) != Stored(target, ImagePixel(1, c.x, c.y))) ++wrong;
+      EXPECT_EQ(wrong, 0);
+    }
   }
 }
 
