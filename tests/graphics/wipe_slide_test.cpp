@@ -235,6 +235,14 @@ TEST(SlideWipeFrame, SurfacesThatDoNotAgreeDrawNothing) {
     noTarget->Prepare();
     EXPECT_FALSE(noTarget->Step());
     EXPECT_EQ(noTarget->Params[4], 0);
+    // A target without pixels: at most the clip is touched.
+    TRecordingDIBX empty;
+    TDIBX none;
+    const auto nothing = k.Make(&empty, &none, &none);
+    nothing->DiffOnly = true;
+    nothing->Prepare();
+    EXPECT_FALSE(nothing->Step());
+    for (const TRecordedCall& c : empty.Calls) EXPECT_EQ(c.Op, TRecordedOp::AddClip) << c;
   }
 }
 
@@ -329,6 +337,22 @@ TEST(SlideWipeMosaic, ThumbnailFollowsTheScale) {
   ExpectCalls(
       tiny.StepCalls(*t, 0, 10),
       {StretchCall(Rect(0, 0, 3, 2), dynamic_cast<TWipeMosaic&>(*t).Work, Rect(0, 0, 1, 1))});
+}
+
+TEST(SlideWipeMosaic, WorkOfAnotherSizeDrawsNothing) {
+  // Work keeps the size the target had at construction; a target resized since is not drawn.
+  TScene s(10, 6);
+  const auto w = s.Make(&MakeWipe<TWipeMosaic>);
+  s.Target.SetSize(12, 6, 32);
+  Patterned(s.From, 12, 6, 32, 1);
+  Patterned(s.To, 12, 6, 32, 2);
+  EXPECT_TRUE(s.StepCalls(*w, 3, 10).empty());
+  EXPECT_TRUE(s.Target.Calls.empty());
+  s.Target.SetSize(10, 6, 16);
+  Patterned(s.From, 10, 6, 16, 1);
+  Patterned(s.To, 10, 6, 16, 2);
+  EXPECT_TRUE(s.StepCalls(*w, 3, 10).empty());
+  EXPECT_TRUE(s.Target.Calls.empty());
 }
 
 TEST(SlideWipeMosaic, CrossFadesThroughTheThumbnailInFourPhases) {
