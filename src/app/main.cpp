@@ -3,8 +3,8 @@
 // Plays a game: without parameters the one in the program's own folder and file, else the game
 // folder given first and the archives of every parameter. "/config" is the settings dialog, and
 // "/d3d" chooses the GPU renderer. Exit codes: 0 when the player ran and ended (or another player
-// runs this game), 1 after an error box, whose text goes to standard error as well, and 2 for
-// bad usage.
+// runs this game), 1 when the game could not start (after an error box, whose text goes to
+// standard error as well), and 2 for bad usage.
 
 #include <iostream>
 #include <string>

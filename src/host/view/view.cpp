@@ -39,11 +39,15 @@ std::string WithSlash(std::string path) {
   return path;
 }
 
+// A box that could not be shown (no display) still tells its text, on Err.
 platform::TBoxResult ShowBox(TPlayerStart& start, const std::string& text,
                              const std::string& caption, platform::TBoxIcon icon,
                              std::uint32_t buttons, platform::TBoxOwner owner) {
-  if (start.Dialogs == nullptr) return platform::TBoxResult::NotShown;
-  return start.Dialogs->Show({text, caption, buttons, icon, owner});
+  const platform::TBoxResult answer =
+      start.Dialogs != nullptr ? start.Dialogs->Show({text, caption, buttons, icon, owner})
+                               : platform::TBoxResult::NotShown;
+  if (answer == platform::TBoxResult::NotShown) Note(start.Err, caption + ": " + text);
+  return answer;
 }
 
 }  // namespace
@@ -259,11 +263,16 @@ int RunPlayer(TPlayerStart& start) {
       // would run no game.
       StopFlag = 1;
       FatalFlag = 1;
-      ShowBox(start, raised, kErrorCaption, platform::TBoxIcon::Error, platform::kBoxOk,
-              platform::TBoxOwner::None);
-      Note(start.Err, raised);
+      if (ShowBox(start, raised, kErrorCaption, platform::TBoxIcon::Error, platform::kBoxOk,
+                  platform::TBoxOwner::None) != platform::TBoxResult::NotShown) {
+        Note(start.Err, raised);
+      }
       code = 1;
-    } else if (!StopFlag) {
+    } else if (StopFlag) {
+      // The game stopped itself at start-up (its data missing, its installation refused): it
+      // did not run, which is a failure for whoever started it.
+      code = 1;
+    } else {
       shell->Show();
       shell->Run([&view](platform::TShellMessage m) { view.HandleMessage(m); });
     }

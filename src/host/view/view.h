@@ -128,7 +128,9 @@ class TFormView {
 
 // The program's main block: the guard, then the settings dialog or the main window and its loop.
 // Returns the exit code: 0 when the player ran and ended, or another player holds the game's
-// guard, or the game stopped itself at start-up; 1 after an error box (its text also on Err).
+// guard; 1 after an error box (its text also on Err), and when the game stopped itself at
+// start-up (no settings file, a refused installation) or no window could be made. A box that
+// cannot be shown writes its caption and text on Err.
 int RunPlayer(TPlayerStart& start);
 
 // Unit start-up of the window's unit (the file manager and the font copy list) and its shutdown
