@@ -171,6 +171,13 @@ const std::string kVersionError = platform::Cp932ToUtf8("このバージョン�
 TEST_F(EntryProcess, OnePlayerAGameAndTheSettingsBesideIt) {
   const std::string game = Game("Game", 117);
   WriteFileBytes(game + "/f.qft", BuildQft(GeneratedQftFace("F", 16, 2, 0x41, 3)));
+  // Two more in the root of a "game.dat" that vrarc packed, one in a folder of it.
+  const std::string packed = Folder("packed");
+  fs::create_directories(packed + "/sub");
+  WriteFileBytes(packed + "/g.qft", BuildQft(GeneratedQftFace("G", 16, 2, 0x41, 4)));
+  WriteFileBytes(packed + "/H.QFT", BuildQft(GeneratedQftFace("H", 20, 2, 0x41, 5)));
+  WriteFileBytes(packed + "/sub/i.qft", BuildQft(GeneratedQftFace("I", 16, 2, 0x41, 6)));
+  ASSERT_EQ(Run(ORVI_VRARC, {"pack", game + "/game.dat", packed}, "pack"), 0) << Err("pack");
   const pid_t first = Spawn(m_player, {game}, "first");
   bool held = false;
   for (int i = 0; i < 1200 && !held; ++i) {
@@ -189,14 +196,14 @@ TEST_F(EntryProcess, OnePlayerAGameAndTheSettingsBesideIt) {
   EXPECT_NE(Err("config").find(platform::Cp932ToUtf8("設定ダイアログはまだ使えません")),
             std::string::npos);
 
-  // The first still runs, with its font copied; asked to end, it ends normally, and the copy is
-  // gone with it.
+  // The first still runs, with its three fonts copied; asked to end, it ends normally, and the
+  // copies are gone with it.
   EXPECT_TRUE(GuardHeld(game));
   int copies = 0;
   for (const auto& e : fs::recursive_directory_iterator(m_env["TMPDIR"])) {
     copies += e.path().filename().string().rfind("font", 0) == 0;
   }
-  EXPECT_EQ(copies, 1);
+  EXPECT_EQ(copies, 3);
   kill(first, SIGTERM);
   EXPECT_EQ(Wait(first), 0) << Err("first");
   for (const auto& e : fs::recursive_directory_iterator(m_env["TMPDIR"])) {
