@@ -162,9 +162,9 @@ void TFormView::SizeAndCentre() {
                       work.Top + (work.Bottom - work.Top - height) / 2);
 }
 
-// The steps of the window's creation. Left out, having nothing to act on here: the run-time
-// library's default open mode (steps 2 and 4), the icons and the hints (step 5). The seeding of
-// the program's generator (step 2) belongs to the number functions.
+// The steps of the window's creation, numbered in their order. Left out, having nothing to act on
+// here: a default open mode for a run-time library's file routines (2 and 4), the program's icon
+// and the hints (5). The seeding of the program's generator (2) belongs to the number functions.
 void TFormView::FormCreate() {
   TraceLog("FormCreate", 0);
   // 1. The log file of an earlier run.
