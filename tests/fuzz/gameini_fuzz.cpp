@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool hadWmp = ini.HasKey("Video", "UseWMP");
   if (after.DelayTime != (hadDelay ? settings.DelayTime : 300)) __builtin_trap();
   if (after.UseWMP != (hadWmp ? settings.UseWMP : true)) __builtin_trap();
-  if (after.UseDirectSound != settings.UseDirectSound || after.DefaultOnly != settings.DefaultOnly) {
+  if (after.UseDirectSound != settings.UseDirectSound ||
+      after.DefaultOnly != settings.DefaultOnly) {
     __builtin_trap();
   }
   return 0;
