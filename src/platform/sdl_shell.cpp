@@ -10,8 +10,7 @@ namespace orvi::platform {
 namespace {
 
 // The screens as SDL sees them: the virtual screen is the union of the displays' bounds; the
-// task bar is the band of the first display that its usable bounds leave out, when that is one
-// whole band along one side.
+// task bar is the band of the first display that its usable bounds leave out (TaskBarBand).
 class TSdlDisplay : public TDisplay {
  public:
   TScreenRect VirtualScreen() const override {
@@ -33,17 +32,10 @@ class TSdlDisplay : public TDisplay {
   std::int32_t PrimaryWidth() const override { return Primary().w; }
   std::int32_t PrimaryHeight() const override { return Primary().h; }
   std::optional<TScreenRect> TaskBar() const override {
-    SDL_Rect b = Primary(), u;
+    const SDL_Rect b = Primary();
+    SDL_Rect u;
     if (SDL_GetDisplayUsableBounds(0, &u) != 0) return std::nullopt;
-    const int bRight = b.x + b.w, bBottom = b.y + b.h, uRight = u.x + u.w, uBottom = u.y + u.h;
-    if (u.x == b.x && uRight == bRight) {
-      if (u.y == b.y && uBottom < bBottom) return TScreenRect{b.x, uBottom, bRight, bBottom};
-      if (uBottom == bBottom && u.y > b.y) return TScreenRect{b.x, b.y, bRight, u.y};
-    } else if (u.y == b.y && uBottom == bBottom) {
-      if (u.x == b.x && uRight < bRight) return TScreenRect{uRight, b.y, bRight, bBottom};
-      if (uRight == bRight && u.x > b.x) return TScreenRect{b.x, b.y, u.x, bBottom};
-    }
-    return std::nullopt;
+    return TaskBarBand({b.x, b.y, b.x + b.w, b.y + b.h}, {u.x, u.y, u.x + u.w, u.y + u.h});
   }
 
  private:

@@ -2,6 +2,19 @@
 
 namespace orvi::platform {
 
+std::optional<TScreenRect> TaskBarBand(const TScreenRect& b, const TScreenRect& u) {
+  if (u.Left == b.Left && u.Right == b.Right) {
+    if (u.Top == b.Top && u.Bottom < b.Bottom)
+      return TScreenRect{b.Left, u.Bottom, b.Right, b.Bottom};
+    if (u.Bottom == b.Bottom && u.Top > b.Top) return TScreenRect{b.Left, b.Top, b.Right, u.Top};
+  } else if (u.Top == b.Top && u.Bottom == b.Bottom) {
+    if (u.Left == b.Left && u.Right < b.Right)
+      return TScreenRect{u.Right, b.Top, b.Right, b.Bottom};
+    if (u.Right == b.Right && u.Left > b.Left) return TScreenRect{b.Left, b.Top, u.Left, b.Bottom};
+  }
+  return std::nullopt;
+}
+
 bool TNullShell::CreateMainWindow(const std::string& caption, std::int32_t clientWidth,
                                   std::int32_t clientHeight, std::string& error) {
   if (!RefuseWindow.empty()) {

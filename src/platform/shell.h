@@ -10,12 +10,18 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/display.h"
 
 namespace orvi::platform {
+
+// The task bar of a screen whose usable part is `usable`: the band of `bounds` left out, when
+// that is one whole band along one side; nothing when the whole screen is usable or the usable
+// part is cut on more than one side.
+std::optional<TScreenRect> TaskBarBand(const TScreenRect& bounds, const TScreenRect& usable);
 
 // A private message of the player (its window-message number, such as 0x6B1).
 using TShellMessage = std::uint32_t;

@@ -51,6 +51,35 @@ TEST(EntryShell, SdlWindowAndLoop) {
   EXPECT_FALSE(shell->Terminating());
 }
 
+TEST(EntryShell, TaskBarFromTheUsableBounds) {
+  struct TCase {
+    const char* Name;
+    TScreenRect Usable;
+    std::optional<TScreenRect> Bar;
+  };
+  const TScreenRect screen{0, 0, 1920, 1080};
+  const TCase kCases[] = {
+      {"whole", screen, std::nullopt},
+      {"bottom", {0, 0, 1920, 1040}, TScreenRect{0, 1040, 1920, 1080}},
+      {"top", {0, 27, 1920, 1080}, TScreenRect{0, 0, 1920, 27}},
+      {"left", {64, 0, 1920, 1080}, TScreenRect{0, 0, 64, 1080}},
+      {"right", {0, 0, 1856, 1080}, TScreenRect{1856, 0, 1920, 1080}},
+      {"two sides", {0, 27, 1920, 1040}, std::nullopt},
+      {"corner", {64, 27, 1920, 1080}, std::nullopt},
+  };
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    const auto bar = TaskBarBand(screen, c.Usable);
+    ASSERT_EQ(bar.has_value(), c.Bar.has_value());
+    if (bar) {
+      EXPECT_EQ(bar->Left, c.Bar->Left);
+      EXPECT_EQ(bar->Top, c.Bar->Top);
+      EXPECT_EQ(bar->Right, c.Bar->Right);
+      EXPECT_EQ(bar->Bottom, c.Bar->Bottom);
+    }
+  }
+}
+
 TEST(EntryShell, BoxesWithoutADisplayAreNotShown) {
   const char* display = std::getenv("DISPLAY");
   const std::string saved = display != nullptr ? display : "";
