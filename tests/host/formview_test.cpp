@@ -12,6 +12,7 @@
 #include "platform/charset.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/resources.h"
 #include "script/project/project.h"
 #include "script/project/project_host.h"
 #include "support/archive_fixture.h"
@@ -279,6 +280,17 @@ TEST_F(EntryWindow, GameSources) {
   EXPECT_EQ(VrFileMan->GameFolder,
             std::filesystem::path(platform::ProgramFile()).parent_path().string() + "/");
   EXPECT_EQ(ArchiveNames(), std::vector<std::string>{});
+  // A resource archive embedded in the program (its last two bytes "vf") comes first then.
+  std::vector<std::uint8_t> resource = BuildArchive(102, {{"r.txt", {'r'}, 1}});
+  resource.push_back('v');
+  resource.push_back('f');
+  platform::ProgramModule().Add("BINTYPE", "DUMMY", resource);
+  VrFileMan->Clear();
+  TFormView::AddGameSources(*VrFileMan, {}, platform::ProgramFile());
+  platform::ProgramModule().Add("BINTYPE", "DUMMY", {});  // gone again for the other tests
+  EXPECT_EQ(VrFileMan->ArchiveCount(), 1);
+  EXPECT_TRUE(VrFileMan->Exists("r.txt"));
+  EXPECT_FALSE(VrFileMan->Exists("a.txt"));
 }
 
 }  // namespace
