@@ -31,6 +31,15 @@ std::optional<std::string> UserDataFolder() {
   return Absolute(std::string(home) + "/.local/share");
 }
 
+std::optional<std::string> UserConfigFolder() {
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
+    return Absolute(xdg);
+  }
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') return std::nullopt;
+  return Absolute(std::string(home) + "/.config");
+}
+
 std::optional<std::string> UserRuntimeFolder() {
   if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg != nullptr && xdg[0] == '/') {
     struct stat st;

@@ -12,6 +12,9 @@ namespace orvi::platform {
 // The per-user application-data folder: $XDG_DATA_HOME, or ~/.local/share.
 std::optional<std::string> UserDataFolder();
 
+// The per-user settings folder: $XDG_CONFIG_HOME, or ~/.config.
+std::optional<std::string> UserConfigFolder();
+
 // A folder private to the user for lock files: $XDG_RUNTIME_DIR, or a 0700 folder of ours under
 // the temporary folder that the user owns. Nothing when neither can be had safely.
 std::optional<std::string> UserRuntimeFolder();

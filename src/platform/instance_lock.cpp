@@ -37,19 +37,26 @@ std::string LockFileName(std::string_view name) {
 
 }  // namespace
 
-std::unique_ptr<TInstanceLock> TInstanceLock::Acquire(std::string_view name) {
+std::unique_ptr<TInstanceLock> TInstanceLock::Acquire(std::string_view name,
+                                                      TInstanceLockFailure* failure) {
+  const auto fail = [failure](TInstanceLockFailure why) {
+    if (failure != nullptr) *failure = why;
+    return nullptr;
+  };
+  if (failure != nullptr) *failure = TInstanceLockFailure::None;
   const std::optional<std::string> folder = UserRuntimeFolder();
-  if (!folder) return nullptr;
+  if (!folder) return fail(TInstanceLockFailure::Unavailable);
   const std::string path = *folder + "/" + LockFileName(name);
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return fail(TInstanceLockFailure::Unavailable);
   int r;
   do {
     r = ::flock(fd, LOCK_EX | LOCK_NB);
   } while (r != 0 && errno == EINTR);
   if (r != 0) {
+    const bool held = errno == EWOULDBLOCK;
     ::close(fd);
-    return nullptr;
+    return fail(held ? TInstanceLockFailure::Held : TInstanceLockFailure::Unavailable);
   }
   return std::unique_ptr<TInstanceLock>(new TInstanceLock(fd));
 }

@@ -8,11 +8,17 @@
 
 namespace orvi::platform {
 
+// Why an acquire gave no lock: another holder has it (a second acquire in the same process
+// included), or no lock file could be made or locked (no private runtime folder, a folder that
+// takes no file).
+enum class TInstanceLockFailure { None, Held, Unavailable };
+
 class TInstanceLock {
  public:
   // Takes the lock of `name` (any text); null when another holder has it or no lock file can be
-  // made. A second acquire in the same process fails as well.
-  static std::unique_ptr<TInstanceLock> Acquire(std::string_view name);
+  // made, and then `failure`, when given, says which.
+  static std::unique_ptr<TInstanceLock> Acquire(std::string_view name,
+                                                TInstanceLockFailure* failure = nullptr);
   ~TInstanceLock();
   TInstanceLock(const TInstanceLock&) = delete;
   TInstanceLock& operator=(const TInstanceLock&) = delete;

@@ -1,0 +1,310 @@
+#include "host/view/view.h"
+
+#include <exception>
+#include <ostream>
+
+#include "core/errors.h"
+#include "core/findfiles.h"
+#include "core/instance.h"
+#include "core/jstrm.h"
+#include "core/scramble_settings.h"
+#include "core/sysutils.h"
+#include "core/vrfiles/archive.h"
+#include "core/vrfiles/filemanager.h"
+#include "host/hostglobals.h"
+#include "host/view/fontfiles.h"
+#include "host/view/gameini.h"
+#include "platform/charset.h"
+#include "platform/files.h"
+#include "platform/gamepath.h"
+#include "platform/resources.h"
+#include "scene/basepanel.h"
+#include "script/pages/page.h"
+#include "script/params/sysfuncs.h"
+#include "script/params/vartable.h"
+#include "script/project/project.h"
+#include "script/project/project_host.h"
+#include "text/packfonts.h"
+
+namespace orvi {
+
+namespace {
+
+void Note(std::ostream* err, const std::string& text) {
+  if (err != nullptr) *err << "orviplay: " << platform::Cp932ToUtf8(text) << "\n";
+}
+
+std::string WithSlash(std::string path) {
+  if (path.empty() || path.back() != '/') path += '/';
+  return path;
+}
+
+// A box that could not be shown (no display) still tells its text, on Err.
+platform::TBoxResult ShowBox(TPlayerStart& start, const std::string& text,
+                             const std::string& caption, platform::TBoxIcon icon,
+                             std::uint32_t buttons, platform::TBoxOwner owner) {
+  const platform::TBoxResult answer =
+      start.Dialogs != nullptr ? start.Dialogs->Show({text, caption, buttons, icon, owner})
+                               : platform::TBoxResult::NotShown;
+  if (answer == platform::TBoxResult::NotShown) Note(start.Err, caption + ": " + text);
+  return answer;
+}
+
+}  // namespace
+
+TFormView::TFormView(platform::TAppShell& shell, TPlayerStart& start)
+    : m_shell(shell), m_start(start) {}
+
+TFormView::~TFormView() {
+  // The project's shutdown skips the exit page and the status save after a fatal stop.
+  if (ProjectObject) {
+    TraceLog("TProject.Destroy", 0);
+    ProjectObject.reset();
+    Project = nullptr;
+  }
+  SysFuncMan.reset();
+  ParamMan.reset();
+  FreeSceneGlobals();
+  Panel.reset();
+  ProjectHost() = {};
+  ScriptHost() = {};
+  if (VrFileMan) {
+    VrFileMan->OnAdd = nullptr;
+    VrFileMan->OnRemove = nullptr;
+    VrFileMan->OnAskDisc = nullptr;
+    VrFileMan->OnStop = nullptr;
+    VrFileMan->OnCloseRequest = nullptr;
+  }
+}
+
+void TFormView::WireHostHooks() {
+  TPlayerStart& start = m_start;
+  ProjectHost().MessageBox = [&start](const TMessageRequest& r) {
+    const platform::TBoxResult answer =
+        ShowBox(start, r.Text, r.Caption,
+                r.Icon == TMessageIcon::Warning ? platform::TBoxIcon::Warning
+                                                : platform::TBoxIcon::Information,
+                r.Buttons == TMessageButtons::OkCancel ? platform::kBoxOk | platform::kBoxCancel
+                                                       : platform::kBoxOk,
+                platform::TBoxOwner::MainWindow);
+    switch (answer) {
+      case platform::TBoxResult::Ok:
+        return TMessageResult::Ok;
+      case platform::TBoxResult::NotShown:
+        return TMessageResult::NotShown;
+      default:
+        return TMessageResult::Cancel;
+    }
+  };
+  ProjectHost().SetTitle = [this](const std::string& title) {
+    m_title = title;
+    m_shell.SetCaption(title);
+  };
+  ScriptHost().Warning = [&start](const std::string& text, const std::string& caption) {
+    ShowBox(start, text, caption, platform::TBoxIcon::Warning, platform::kBoxOk,
+            platform::TBoxOwner::MainWindow);
+  };
+  ScriptHost().CloseMainWindow = [this] { m_shell.Quit(); };
+  ScriptHost().Log = [&start](const std::string& line) { Note(start.Err, line); };
+  // The disc prompts belong to the window and carry the game's title.
+  VrFileMan->OnAskDisc = [this](const std::string& text) {
+    return ShowBox(m_start, text, m_title, platform::TBoxIcon::Question,
+                   platform::kBoxOk | platform::kBoxCancel,
+                   platform::TBoxOwner::MainWindow) == platform::TBoxResult::Ok;
+  };
+  VrFileMan->OnStop = [] { StopFlag = 1; };
+  VrFileMan->OnCloseRequest = [this] { m_shell.Quit(); };
+}
+
+void TFormView::BuildToolbar() {
+  Toolbar = {};
+  Toolbar.Buttons.push_back({"終了", kToolbarButtonWidth, kToolbarButtonHeight, nullptr});
+  Toolbar.Buttons.push_back({"画面切替", kToolbarButtonWidth, kToolbarButtonHeight, nullptr});
+  Dock.Height = Toolbar.Buttons[1].Height + 4;
+}
+
+void TFormView::AddGameSources(TVrFileManager& manager, const std::vector<std::string>& params,
+                               const std::string& programFile) {
+  if (params.empty()) {
+    manager.SetGameFolder(ExtractFilePath(programFile));
+    UseGameScrambleSettings(manager.GameFolder);
+    if (HasResourceArchive(platform::ProgramModule())) {
+      manager.AddResourceArchive(programFile, "DUMMY", "BINTYPE");
+    }
+    if (HasArchiveTrailer(programFile)) manager.AddArchive(programFile);
+    return;
+  }
+  // The first parameter is the game folder whatever it is ("/d3d" included).
+  manager.SetGameFolder(WithSlash(params[0]));
+  UseGameScrambleSettings(manager.GameFolder);
+  for (const std::string& param : params) {
+    if (platform::DirectoryExists(param)) {
+      platform::TGameFolder folder(WithSlash(param));
+      if (const auto data = folder.FindFile("game.dat")) manager.AddArchive(*data);
+    } else if (platform::FileExists(param) && HasArchiveTrailer(param)) {
+      manager.AddArchive(param);
+    }
+  }
+}
+
+void TFormView::SizeAndCentre() {
+  std::int32_t clientHeight = ProjectObject->Height;
+  if (Dock.Visible) clientHeight += Dock.Height;
+  m_shell.SetClientSize(ProjectObject->Width, clientHeight);
+  PanelLeft = 0;
+  PanelTop = Dock.Visible ? Dock.Height : 0;
+  Panel->SetBounds(PanelLeft, PanelTop, ProjectObject->Width, ProjectObject->Height);
+  std::int32_t width = 0, height = 0;
+  m_shell.GetWindowSize(width, height);
+  const TRect work = GetWorkArea(m_shell.Display());
+  // Integer halving truncates toward zero, also for a window larger than the work area.
+  m_shell.SetPosition(work.Left + (work.Right - work.Left - width) / 2,
+                      work.Top + (work.Bottom - work.Top - height) / 2);
+}
+
+// The steps of the window's creation, numbered in their order. Left out, having nothing to act on
+// here: a default open mode for a run-time library's file routines (2 and 4), the program's icon
+// and the hints (5). The seeding of the program's generator (2) belongs to the number functions.
+void TFormView::FormCreate() {
+  TraceLog("FormCreate", 0);
+  // 1. The log file of an earlier run.
+  const std::string programFolder = ExtractFilePath(m_start.ProgramFile);
+  if (!programFolder.empty()) platform::DeleteFile(programFolder + "orviplay.log");
+  // 3. The file manager's hooks.
+  VrFileMan->OnAdd = [](TVrFileManager& manager, TVrFileCollection* archive) {
+    InstallArchiveFonts(manager, archive);
+  };
+  VrFileMan->OnRemove = [](TVrFileManager&, TVrFileCollection&) {};
+  WireHostHooks();
+  // 4. "game.ini".
+  GameIni = ReadGameIniFiles(programFolder.empty() ? "" : programFolder + kGameIniName,
+                             m_start.UserGameIni);
+  if (GameIni.DefaultOnly) {
+    // FIXME: the installed-font manager is not built yet, so the default faces cannot be kept.
+    Note(m_start.Err, "game.ini: DefaultOnly has no installed-font manager to act on yet");
+  }
+  // 6. Archive 0, of the members the game makes in memory.
+  VrFileMan->AddArchive("");
+  // 7. The toolbar.
+  BuildToolbar();
+  // 8. The game's files.
+  TraceLog("AddGameSources", 0);
+  AddGameSources(*VrFileMan, m_start.Params, m_start.ProgramFile);
+  // 9. The scene's panel (its input is wired with the window's input handling).
+  TraceLog("TBasePanel.Create", 0);
+  Panel = std::make_unique<TBasePanel>();
+  // 10. The variables and the built-in functions.
+  ParamMan = std::make_unique<TParamCollection>();
+  SysFuncMan = std::make_unique<TSysFuncMan>();
+  // 11. The scene.
+  TraceLog("CreateScene", 0);
+  Panel->CreateScene();
+  // 12. The project, last.
+  TraceLog("TProject.Create", 0);
+  TProjectStart projectStart;
+  projectStart.Params = m_start.Params;
+  projectStart.ProgramFile = m_start.ProgramFile;
+  projectStart.SaveFolders = m_start.SaveFolders;
+  ProjectObject = std::make_unique<TProject>(projectStart);
+  Project = ProjectObject.get();
+  ProjectObject->Create();
+  // 13. Size and place the window for the game.
+  if (!StopFlag) {
+    Dock.Visible = ProjectObject->ToolbarVisible != 0;
+    SizeAndCentre();
+  }
+  // 14. The deferred start-up, also when the game stopped.
+  m_shell.Post(WM_INITGAME);
+}
+
+void TFormView::HandleMessage(platform::TShellMessage message) {
+  if (message == WM_INITGAME) TraceLog("WM_INITGAME", 0);
+  if (m_start.OnMessage) m_start.OnMessage(message);
+}
+
+int RunPlayer(TPlayerStart& start) {
+  TraceLog("RunPlayer", 0);
+  const std::string name = SingleInstanceName(
+      start.Params.empty() ? ExtractFilePath(start.ProgramFile) : start.Params[0]);
+  TInstanceLockFailure failure = TInstanceLockFailure::None;
+  TSingleInstanceHandle guard = CreateSingleInstanceMutex(name, &failure);
+  // Another player on this game: end silently. A guard that cannot be made (no private runtime
+  // folder, one that takes no file) must not stop every game, so the player runs unguarded.
+  if (!guard && failure == TInstanceLockFailure::Held) return 0;
+  if (!guard) {
+    Note(start.Err, "the single-instance guard cannot be made; running without it");
+  }
+  if (!start.Params.empty() && AnsiSameText(start.Params[0], kConfigSwitch)) {
+    // FIXME: the settings dialog is not built yet.
+    ShowBox(start, kNoSettingsDialog, kMainCaption, platform::TBoxIcon::Information,
+            platform::kBoxOk, platform::TBoxOwner::None);
+    Note(start.Err, kNoSettingsDialog);
+    ReleaseSingleInstanceMutex(guard);
+    return 1;
+  }
+  std::string error;
+  std::unique_ptr<platform::TAppShell> shell = start.MakeShell ? start.MakeShell(error) : nullptr;
+  if (!shell || !shell->CreateMainWindow(kMainCaption, 0, 0, error)) {
+    Note(start.Err, "cannot open the main window: " + error);
+    ReleaseSingleInstanceMutex(guard);
+    return 1;
+  }
+  int code = 0;
+  {
+    TFormView view(*shell, start);
+    std::string raised;
+    try {
+      view.FormCreate();
+    } catch (const std::exception& e) {
+      raised = e.what();
+    }
+    if (!raised.empty()) {
+      // Any step's error ends the program after its box: a window without its remaining steps
+      // would run no game.
+      StopFlag = 1;
+      FatalFlag = 1;
+      if (ShowBox(start, raised, kErrorCaption, platform::TBoxIcon::Error, platform::kBoxOk,
+                  platform::TBoxOwner::None) != platform::TBoxResult::NotShown) {
+        Note(start.Err, raised);
+      }
+      code = 1;
+    } else if (StopFlag) {
+      // The game stopped itself at start-up (its data missing, its installation refused): it
+      // did not run, which is a failure for whoever started it.
+      code = 1;
+    } else {
+      shell->Show();
+      shell->Run([&view](platform::TShellMessage m) { view.HandleMessage(m); });
+    }
+  }
+  ReleaseSingleInstanceMutex(guard);
+  return code;
+}
+
+void InitViewUnit() {
+  TraceLog("InitViewUnit", 0);
+  InitVrFiles();
+  CreateFontTempFiles();
+  PixelFontMan = std::make_unique<TPixelFontManager>();
+}
+
+void FreeViewUnit() {
+  TraceLog("FreeViewUnit", 0);
+  FreeVrFiles();
+  PixelFontMan.reset();  // it holds the copies open
+  DeleteFontTempFiles();
+}
+
+int PlayerMain(TPlayerStart& start) {
+  InitViewUnit();
+  int code = 1;
+  try {
+    code = RunPlayer(start);
+  } catch (const std::exception& e) {
+    Note(start.Err, e.what());
+  }
+  FreeViewUnit();
+  return code;
+}
+
+}  // namespace orvi

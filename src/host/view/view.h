@@ -1,0 +1,144 @@
+#pragma once
+
+// The program's entry and the main window's creation: the single-instance guard, the choice
+// between the settings dialog and the player, the window and everything its creation does before
+// the first frame, and the start-up and shutdown of the window's unit. The deferred start-up
+// (sound, media and screen managers, the frame thread) runs on WM_INITGAME, which the window
+// posts to itself last.
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/savepath.h"
+#include "platform/dialogs.h"
+#include "platform/shell.h"
+
+namespace orvi {
+
+class TBasePanel;
+class TLoopThread;
+class TProject;
+class TVrFileManager;
+
+// The private message that runs the deferred start-up.
+inline constexpr platform::TShellMessage WM_INITGAME = 0x6B1;
+
+inline constexpr const char* kMainCaption = "OrviPlayer";
+inline constexpr const char* kErrorCaption = "エラー";
+inline constexpr const char* kConfigSwitch = "/config";
+// Until the settings dialog exists, "/config" says so and ends.
+inline constexpr const char* kNoSettingsDialog = "設定ダイアログはまだ使えません";
+
+inline constexpr std::int32_t kToolbarButtonWidth = 67;
+inline constexpr std::int32_t kToolbarButtonHeight = 18;
+// The dock is its buttons' height and 4 pixels more.
+inline constexpr std::int32_t kDockHeight = kToolbarButtonHeight + 4;
+
+struct TToolbarButton {
+  std::string Caption;
+  std::int32_t Width = kToolbarButtonWidth;
+  std::int32_t Height = kToolbarButtonHeight;
+  // Wired by the window's input handling; unset does nothing.
+  std::function<void()> OnClick;
+};
+
+// The toolbar in the dock at the top of the window: borderless, one row of buttons.
+struct TToolbar {
+  bool Border = false;
+  std::int32_t Height = kToolbarButtonHeight;
+  std::vector<TToolbarButton> Buttons;
+};
+
+struct TDock {
+  bool Visible = true;
+  std::int32_t Height = 0;
+};
+
+// What the program gets from its surroundings. The entry takes no other input.
+struct TPlayerStart {
+  // The command-line parameters (host paths, or switches such as "/config" and "/d3d").
+  std::vector<std::string> Params;
+  // The program's own file (a host path).
+  std::string ProgramFile;
+  // The boxes; must be set.
+  platform::TMessageDialogs* Dialogs = nullptr;
+  // Makes the application shell, or null with the reason (CP932).
+  std::function<std::unique_ptr<platform::TAppShell>(std::string& error)> MakeShell;
+  // The user's copy of "game.ini" (a host path), "" for none.
+  std::string UserGameIni;
+  // How the project chooses the folder of "save.dat".
+  TSaveFolderCalls SaveFolders = TSaveFolderCalls::Platform();
+  // The text of an error box, the script log and the start-up notes, as UTF-8 lines; null for
+  // none.
+  std::ostream* Err = nullptr;
+  // Handles the private messages after the window's own; WM_INITGAME arrives here until the
+  // frame loop exists.
+  std::function<void(platform::TShellMessage)> OnMessage;
+};
+
+// The main window.
+class TFormView {
+ public:
+  TFormView(platform::TAppShell& shell, TPlayerStart& start);
+  // Frees the project, the built-in functions, the variable table, the scene and the panel, in
+  // this order, and unhooks the window from the host hooks and the file manager.
+  ~TFormView();
+  TFormView(const TFormView&) = delete;
+  TFormView& operator=(const TFormView&) = delete;
+
+  // The window's creation, steps 1 to 14 (see view.cpp). An error of any step goes to the
+  // caller, which shows it and ends the program.
+  void FormCreate();
+  // A private message from the loop.
+  void HandleMessage(platform::TShellMessage message);
+
+  // The game sources: the game folder, then the program's resource archive and its own appended
+  // archive without parameters; with them, the first parameter as the game folder and each
+  // parameter's "game.dat" or appended archive. Archive 0, the one of in-memory members, is
+  // added before.
+  static void AddGameSources(TVrFileManager& manager, const std::vector<std::string>& params,
+                             const std::string& programFile);
+
+  bool InputEnabled = false;
+  std::int32_t DrawCounter = 0;
+  std::int32_t PaintSkip = 0;
+  // The frame thread, made by the deferred start-up (not owned here).
+  TLoopThread* LoopThread = nullptr;
+  std::unique_ptr<TBasePanel> Panel;
+  std::int32_t PanelLeft = 0;
+  std::int32_t PanelTop = 0;
+  TToolbar Toolbar;
+  TDock Dock;
+
+  std::unique_ptr<TProject> ProjectObject;
+
+ private:
+  void WireHostHooks();
+  void BuildToolbar();
+  void SizeAndCentre();
+
+  platform::TAppShell& m_shell;
+  TPlayerStart& m_start;
+  std::string m_title;
+};
+
+// The program's main block: the guard, then the settings dialog or the main window and its loop.
+// Returns the exit code: 0 when the player ran and ended, or another player holds the game's
+// guard; 1 after an error box (its text also on Err), and when the game stopped itself at
+// start-up (no settings file, a refused installation) or no window could be made. A box that
+// cannot be shown writes its caption and text on Err.
+int RunPlayer(TPlayerStart& start);
+
+// Unit start-up of the window's unit (the file manager and the font copy list) and its shutdown
+// (the file manager's archives and copies, then the font copies).
+void InitViewUnit();
+void FreeViewUnit();
+
+// The whole program: unit start-up, RunPlayer, unit shutdown.
+int PlayerMain(TPlayerStart& start);
+
+}  // namespace orvi

@@ -1,0 +1,102 @@
+#pragma once
+
+// The application shell: one main window and the main thread's event loop. The engine sees only
+// this interface; the SDL shell is the real one, the null shell stands in for tests and runs
+// without a display. Captions are system text (CP932); sizes and positions are in pixels of the
+// desktop.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+
+namespace orvi::platform {
+
+// The task bar of a screen whose usable part is `usable`: the band of `bounds` left out, when
+// that is one whole band along one side; nothing when the whole screen is usable or the usable
+// part is cut on more than one side.
+std::optional<TScreenRect> TaskBarBand(const TScreenRect& bounds, const TScreenRect& usable);
+
+// A private message of the player (its window-message number, such as 0x6B1).
+using TShellMessage = std::uint32_t;
+
+class TAppShell {
+ public:
+  virtual ~TAppShell() = default;
+
+  // Makes the main window, not shown yet, with a client area of the given size; false when no
+  // window can be made (then `error` says why, in CP932).
+  virtual bool CreateMainWindow(const std::string& caption, std::int32_t clientWidth,
+                                std::int32_t clientHeight, std::string& error) = 0;
+  virtual void SetCaption(const std::string& caption) = 0;
+  virtual void SetClientSize(std::int32_t width, std::int32_t height) = 0;
+  // The window's outer size, its frame included (the client size where the frame is unknown).
+  virtual void GetWindowSize(std::int32_t& width, std::int32_t& height) const = 0;
+  // Moves the window's outer top-left corner.
+  virtual void SetPosition(std::int32_t left, std::int32_t top) = 0;
+  virtual void Show() = 0;
+
+  // Queues a private message for the loop; any thread may post.
+  virtual void Post(TShellMessage message) = 0;
+  // Runs the loop on the main thread, handing each private message to `handler` in the order
+  // posted, until the window is closed, Quit is called or the program is asked to terminate.
+  virtual void Run(const std::function<void(TShellMessage)>& handler) = 0;
+  // Ends Run after the message being handled.
+  virtual void Quit() = 0;
+  // Whether the program was asked to end from outside (a signal, the session ending).
+  virtual bool Terminating() const = 0;
+
+  // The screens, for the work area the window is centred in.
+  virtual const TDisplay& Display() const = 0;
+};
+
+// The shell without a display: it records what the engine asks of the window, and its loop hands
+// out the posted messages and returns once none is left, since nobody is there to close a window
+// or post another.
+class TNullShell : public TAppShell {
+ public:
+  bool CreateMainWindow(const std::string& caption, std::int32_t clientWidth,
+                        std::int32_t clientHeight, std::string& error) override;
+  void SetCaption(const std::string& caption) override { Caption = caption; }
+  void SetClientSize(std::int32_t width, std::int32_t height) override;
+  void GetWindowSize(std::int32_t& width, std::int32_t& height) const override;
+  void SetPosition(std::int32_t left, std::int32_t top) override;
+  void Show() override { Shown = true; }
+  void Post(TShellMessage message) override;
+  void Run(const std::function<void(TShellMessage)>& handler) override;
+  void Quit() override { m_quit = true; }
+  bool Terminating() const override { return false; }
+  const TDisplay& Display() const override { return *m_display; }
+
+  // Replaces the screens (a TNullDisplay at first); the display must outlive the shell.
+  void SetDisplay(const TDisplay& display) { m_display = &display; }
+
+  bool Created = false;
+  bool Shown = false;
+  std::string Caption;
+  std::int32_t ClientWidth = 0, ClientHeight = 0;
+  std::int32_t Left = 0, Top = 0;
+  // Added to the client size for the outer size, as a window frame would.
+  std::int32_t FrameWidth = 0, FrameHeight = 0;
+  // Set to refuse CreateMainWindow with this reason.
+  std::string RefuseWindow;
+  // Every message posted, and those the loop handed out, in order.
+  std::vector<TShellMessage> Posted;
+  std::vector<TShellMessage> Handled;
+  int Runs = 0;
+
+ private:
+  TNullDisplay m_nullDisplay;
+  const TDisplay* m_display = &m_nullDisplay;
+  std::mutex m_mutex;
+  std::deque<TShellMessage> m_queue;
+  bool m_quit = false;
+};
+
+}  // namespace orvi::platform
