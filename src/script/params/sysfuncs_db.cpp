@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,13 @@ bool CopyCurrent(const TSysCall& c) {
   return true;
 }
 
+// The bytes of a game file, found as a load finds it; the window it opens is closed again before
+// the caller loads the file. A missing file raises the file manager's error.
+std::int64_t FileSize(const std::string& name) {
+  const std::unique_ptr<TStream> range = VrFileMan->OpenRange(name);
+  return range ? range->GetSize() : 0;
+}
+
 // DBLoadTsvFile: the project's own test first (it may ask for another disc), then the file
 // manager's load, which empties the table before it reads a line. A file of no bytes is refused
 // before that load, so that it leaves the table as it was.
@@ -194,7 +202,7 @@ bool LoadTableFile(const TSysCall& c) {
   if (table == nullptr) return false;
   const std::string name = Str(c, 0);
   if (!ArchiveFileExists(name) || !VrFileMan) return false;
-  if (VrFileMan->OpenRange(name)->GetSize() == 0) return false;
+  if (FileSize(name) == 0) return false;
   return DBLoadTsvFile(*table, name);
 }
 
