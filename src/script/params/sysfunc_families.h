@@ -22,4 +22,7 @@ void RegisterTextFunctions();
 // and dates as float day counts.
 void RegisterNumberFunctions();
 
+// The script tables: the tables of the table manager, their fields, records and searches.
+void RegisterTableFunctions();
+
 }  // namespace orvi
