@@ -18,6 +18,39 @@ class TStream;
 // The message of GetFrame outside the list.
 inline constexpr const char* kTeskGetFrameError = "Error:TTeskFrameList.GetFrame";
 
+// The messages of the layered image readers.
+inline constexpr const char* kTeskUnreadable = "読み込めないファイル形式です";
+inline constexpr const char* kTeskDamaged = "ファイルが破壊されています";
+inline constexpr const char* kTeskNoLayers = "レイヤーがありません";
+inline constexpr const char* kTeskNoColorTable = "カラーテーブルがありません";
+inline constexpr const char* kTeskNoIdentCode = "識別コードを設定してください";
+// FIXME: conversion to TargetBitCount waits on the image surface's colour-depth conversion.
+inline constexpr const char* kTeskConvertNotBuilt =
+    "TTeskFrameList: conversion to TargetBitCount is not built";
+
+// The flags of a layered image load.
+struct TTeskLoadOptions {
+  // The record format reads one frame only (the XML-headed one reads all of them).
+  bool FirstFrameOnly = false;
+  // Every layer stays after composition; without it only the composites remain once the whole
+  // file is read.
+  bool KeepLayers = false;
+  // The post-read conversion: TransColorToAlpha when a frame has a transparent colour, then
+  // TargetBitCount, or 24 bits for pictures of 8 bits or fewer.
+  bool Convert = false;
+};
+
+// Limits of the layered image readers, which hold every layer of every frame until the whole
+// file is read.
+struct TTeskReadSettings {
+  // The most bytes of pixels and alpha planes one load may decode (composites, layers and planes
+  // counted at their stored size): past it the file counts as damaged.
+  std::int64_t DecodedLimit = std::int64_t{2} << 30;
+  // The most bytes the XML header may inflate to.
+  std::int64_t HeaderLimit = std::int64_t{64} << 20;
+};
+TTeskReadSettings& TeskReadSettings();
+
 class TTeskFrameList {
  public:
   // An empty list; identCode seeds the randomized order of the record-format files, 0 = none.
@@ -56,6 +89,20 @@ class TTeskFrameList {
   // picture's fourth bytes become the composite's alpha plane and the composite 24 bits. Cleared
   // first; on an error the list holds one empty frame.
   void LoadBmp(TStream& stream);
+
+  // Reads a layered image from the stream's position: the XML-headed format ("TeskX" and a
+  // generation digit of 0 to 2), else the record format (LoadOldFormat). The list is cleared
+  // first; the stream is left after the data read.
+  //
+  // Errors raise EOrviError and leave the frames added so far: kTeskUnreadable for a later
+  // generation; kTeskDamaged for a file whose counts, sizes, block tables or colour entries
+  // cannot be right, for data that ends inside a record, and for a file that would decode more
+  // than TeskReadSettings().DecodedLimit bytes (checked before the memory is taken);
+  // kTeskNoLayers, kTeskNoColorTable, kTeskNoIdentCode and kTeskGetFrameError as their names say;
+  // zlib's and the JPEG decoder's own messages for damaged planes.
+  void LoadFromStream(TStream& stream, TTeskLoadOptions options);
+  // The record-format reader: "Tesk" and a three-character version, or no signature (version 0).
+  void LoadOldFormat(TStream& stream, TTeskLoadOptions options);
 
  private:
   std::vector<std::unique_ptr<TTeskFrame>> m_frames;
