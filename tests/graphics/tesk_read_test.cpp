@@ -785,3 +785,317 @@ TEST(TeskReadIntegers, DecimalOrHexadecimalAfterEveryPrefix) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Refusals.
+
+// A file of one 4 x 2 frame at `bpp` with one layer, its planes given.
+TBytes SmallXml(const std::string& root, const TBytes& planes, std::int32_t bpp = 24,
+                const std::string& layerChildren = "") {
+  const std::string children = (bpp <= 8 ? RgbChild(RgbText(bpp)) : "") +
+                               (layerChildren.empty() ? XmlElement("Layer", "") : layerChildren);
+  return orvi::test::TeskXmlFile(
+      OneFrameDoc(root, "",
+                  "Count=\"1\" Width=\"4\" Height=\"2\" Bpp=\"" + std::to_string(bpp) + "\"",
+                  children),
+      planes);
+}
+
+TBytes PlanesOf(const TBytes& pixels, const TBytes& alpha = {}) {
+  TBytes planes;
+  orvi::test::PutPlane(planes, pixels);
+  orvi::test::PutPlane(planes, alpha);
+  return planes;
+}
+
+TBytes Int32(std::int32_t v) {
+  TBytes b;
+  orvi::test::PutInt(b, v);
+  return b;
+}
+
+// Two frames, blocks of 4 x 2 over 4 x 2 (one block): frame 0 raw, frame 1 one entry (a, b);
+// frame 0 is `firstBpp` bits and `firstWidth` wide, frame 1 24 bits and 4 wide.
+TBytes CrossFrameFile(std::int32_t a, std::int32_t b, std::int32_t firstWidth = 4,
+                      std::int32_t firstBpp = 24, bool firstAlpha = true, bool alphaEntry = false) {
+  const std::string root = "Count=\"2\" CompType=\"1\" BlockWidth=\"4\" BlockHeight=\"2\"";
+  auto frame = [](std::int32_t w, std::int32_t bpp) {
+    return XmlElement(
+        "Frame", "",
+        XmlElement("Layers",
+                   "Count=\"1\" Width=\"" + std::to_string(w) + "\" Height=\"2\" Bpp=\"" +
+                       std::to_string(bpp) + "\"",
+                   (bpp <= 8 ? RgbChild(RgbText(bpp)) : "") + XmlElement("Layer", "")));
+  };
+  TBytes planes;
+  const std::int32_t bits = firstBpp == 15 ? 16 : firstBpp;
+  orvi::test::PutPlane(planes, orvi::test::BlocksBody(PatternRows(firstWidth, 2, firstBpp, 1),
+                                                      firstWidth, bits, 4, 2));
+  orvi::test::PutPlane(planes, firstAlpha ? orvi::test::BlocksBody(PatternRows(firstWidth, 2, 8, 2),
+                                                                   firstWidth, 8, 4, 2)
+                                          : TBytes{});
+  TBytes entry = Int32(alphaEntry ? -1 : a);
+  orvi::test::PutBytes(entry, Int32(alphaEntry ? 0 : b));
+  if (alphaEntry) orvi::test::PutBytes(entry, Flat(PatternRows(4, 2, 24, 3)));
+  orvi::test::PutPlane(planes, entry);
+  TBytes alphaBody = Int32(a);
+  orvi::test::PutBytes(alphaBody, Int32(b));
+  orvi::test::PutPlane(planes, alphaEntry ? alphaBody : TBytes{});
+  return orvi::test::TeskXmlFile(
+      orvi::test::XmlDeclaration() +
+          XmlElement("Frames", root, frame(firstWidth, firstBpp) + frame(4, 24)),
+      planes);
+}
+
+// A record-format file of version 105 with two frames, rectangles, alpha planes and every kind
+// of field.
+TBytes FullOldFile() {
+  TOldFile file;
+  file.Header.CompType = 0;
+  file.Header.Count = 2;
+  for (int i = 0; i < 2; ++i) {
+    TOldFrame f = OldFrame(3, 2,
+                           {OldLayer(PatternRows(3, 2, 24, 80 + i),
+                                     orvi::test::Zlib(Flat(PatternRows(3, 2, 8, 90))))});
+    f.RectsA = {{0, 0, 1, 1}};
+    f.RectsB = {{1, 1, 2, 2}};
+    file.Frames.push_back(f);
+  }
+  return orvi::test::TeskOldFile(file);
+}
+
+struct TRefusal {
+  std::string Name;
+  TBytes File;
+  std::string Error;
+};
+
+std::vector<TRefusal> Refusals() {
+  const std::string raw = "Count=\"1\" CompType=\"1\" BlockWidth=\"0\"";
+  const std::string zlib = "Count=\"1\" CompType=\"0\" BlockWidth=\"0\"";
+  const std::string blocks = "Count=\"1\" CompType=\"1\" BlockWidth=\"4\" BlockHeight=\"2\"";
+  const TBytes rows24 = Flat(PatternRows(4, 2, 24, 1));
+  std::vector<TRefusal> r;
+  auto doc = [](const std::string& body) {
+    return orvi::test::TeskXmlFile(orvi::test::XmlDeclaration() + body, {});
+  };
+  r.push_back({"no Frame child", doc(XmlElement("Frames", "Count=\"1\"")), orvi::kTeskDamaged});
+  r.push_back({"first child misnamed",
+               doc(XmlElement("Frames", "Count=\"1\"", XmlElement("Other", "A=\"1\""))),
+               orvi::kTeskDamaged});
+  r.push_back({"no Layers",
+               doc(XmlElement("Frames", "Count=\"1\"", XmlElement("Frame", "Name=\"a\""))),
+               orvi::kTeskNoLayers});
+  r.push_back({"fewer Layer children than Count",
+               orvi::test::TeskXmlFile(
+                   OneFrameDoc(raw, "", "Count=\"2\" Width=\"4\" Height=\"2\" Bpp=\"24\"",
+                               XmlElement("Layer", "") + XmlElement("Other", "A=\"1\"") +
+                                   XmlElement("Layer", "")),
+                   PlanesOf(rows24)),
+               orvi::kTeskDamaged});
+  r.push_back({"no Layer child", SmallXml(raw, {}, 24, XmlElement("Other", "A=\"1\"")),
+               orvi::kTeskDamaged});
+  {
+    TBytes f = SmallXml(raw, PlanesOf(rows24));
+    f[8] = 0xFF;  // N negative
+    f[11] = 0xFF;
+    r.push_back({"header size negative", f, orvi::kTeskDamaged});
+    f[11] = 0x00;
+    f[10] = 0x01;  // N beyond the data
+    r.push_back({"header size past the data", f, orvi::kTeskDamaged});
+  }
+  r.push_back({"damaged header stream",
+               [] {
+                 TBytes f(std::begin("TeskX200"), std::end("TeskX200") - 1);
+                 orvi::test::PutPlane(f, TBytes{1, 2, 3, 4});
+                 return f;
+               }(),
+               "incorrect header check"});
+  {
+    TBytes planes = Int32(1000);
+    orvi::test::PutBytes(planes, rows24);
+    r.push_back({"plane size past the data", SmallXml(raw, planes), orvi::kTeskDamaged});
+    r.push_back({"plane size negative", SmallXml(raw, Int32(-4)), orvi::kTeskDamaged});
+    r.push_back({"empty pixel plane", SmallXml(raw, PlanesOf({})), orvi::kTeskDamaged});
+    TBytes alpha = Int32(24);
+    orvi::test::PutBytes(alpha, rows24);
+    orvi::test::PutInt(alpha, 9);
+    r.push_back({"alpha plane past the data", SmallXml(raw, alpha), orvi::kTeskDamaged});
+    r.push_back({"file ends before the alpha record",
+                 SmallXml(raw,
+                          [&] {
+                            TBytes p = Int32(24);
+                            orvi::test::PutBytes(p, rows24);
+                            return p;
+                          }()),
+                 orvi::kTeskDamaged});
+  }
+  for (const char* layers : {"Count=\"1\" Width=\"4\" Height=\"2\" Bpp=\"7\"",
+                             "Count=\"1\" Width=\"0\" Height=\"2\" Bpp=\"24\"",
+                             "Count=\"1\" Width=\"16385\" Height=\"2\" Bpp=\"24\"",
+                             "Count=\"1\" Width=\"4\" Height=\"-2\" Bpp=\"24\"",
+                             "Count=\"1\" Width=\"4\" Height=\"16385\" Bpp=\"24\""}) {
+    r.push_back({layers,
+                 orvi::test::TeskXmlFile(OneFrameDoc(raw, "", layers, XmlElement("Layer", "")),
+                                         PlanesOf(rows24)),
+                 orvi::kTeskDamaged});
+  }
+  r.push_back({"damaged zlib plane", SmallXml(zlib, PlanesOf(TBytes{0x78, 0x9C, 0xFF, 0xFF})),
+               "invalid block type"});
+  {
+    TBytes longer = rows24;
+    longer.push_back(1);
+    r.push_back({"plane inflates past its size", SmallXml(zlib, PlanesOf(orvi::test::Zlib(longer))),
+                 orvi::kTeskDamaged});
+    r.push_back({"zlib rows short", SmallXml(zlib, PlanesOf(orvi::test::Zlib(TBytes(23, 1)))),
+                 orvi::kTeskDamaged});
+    r.push_back({"raw rows short", SmallXml(raw, PlanesOf(TBytes(23, 1))), orvi::kTeskDamaged});
+  }
+  {
+    TBytes body = Int32(-1);
+    orvi::test::PutBytes(body, Int32(0));
+    orvi::test::PutBytes(body, TBytes(23, 1));
+    r.push_back({"raw block short", SmallXml(blocks, PlanesOf(body)), orvi::kTeskDamaged});
+    r.push_back(
+        {"block table short", SmallXml(blocks, PlanesOf(TBytes(7, 0))), orvi::kTeskDamaged});
+  }
+  for (const std::int32_t b : {1, -1, 2}) {
+    TBytes body = Int32(-2);
+    orvi::test::PutBytes(body, Int32(b));
+    r.push_back({"-2 entry naming block " + std::to_string(b), SmallXml(blocks, PlanesOf(body)),
+                 orvi::kTeskDamaged});
+  }
+  {
+    // 6 x 2 in blocks of 4 x 2: block 0 copies block 1, which is only 2 wide.
+    TBytes body = Int32(-2);
+    orvi::test::PutBytes(body, Int32(1));
+    orvi::test::PutBytes(body, Int32(-1));
+    orvi::test::PutBytes(body, Int32(0));
+    orvi::test::PutBytes(body, TBytes(12, 0));
+    r.push_back({"-2 entry naming a narrower block",
+                 orvi::test::TeskXmlFile(
+                     OneFrameDoc(blocks, "", "Count=\"1\" Width=\"6\" Height=\"2\" Bpp=\"24\"",
+                                 XmlElement("Layer", "")),
+                     PlanesOf(body)),
+                 orvi::kTeskDamaged});
+  }
+  {
+    // 1 bit in blocks 4 pixels wide: the columns would not start on bytes.
+    TBytes body = Int32(-1);
+    orvi::test::PutBytes(body, Int32(0));
+    orvi::test::PutBytes(body, TBytes(2, 0));
+    r.push_back({"block columns off byte boundaries", SmallXml(blocks, PlanesOf(body), 1),
+                 orvi::kTeskDamaged});
+  }
+  r.push_back({"entry naming frame 2", CrossFrameFile(2, 0), orvi::kTeskGetFrameError});
+  r.push_back({"entry naming frame -3", CrossFrameFile(-3, 0), orvi::kTeskGetFrameError});
+  r.push_back({"entry naming layer 1", CrossFrameFile(0, 1), orvi::kTeskDamaged});
+  r.push_back(
+      {"entry naming a layer of another size", CrossFrameFile(0, 0, 8), orvi::kTeskDamaged});
+  r.push_back(
+      {"entry naming a layer of another depth", CrossFrameFile(0, 0, 4, 16), orvi::kTeskDamaged});
+  r.push_back({"alpha entry naming a layer without a plane",
+               CrossFrameFile(0, 0, 4, 24, false, true), orvi::kTeskDamaged});
+  r.push_back({"the current layer as its own source", CrossFrameFile(1, 0), ""});
+  r.push_back(
+      {"alpha entry naming a layer with a plane", CrossFrameFile(0, 0, 4, 24, true, true), ""});
+
+  // The record format.
+  r.push_back({"version no number",
+               [] {
+                 TBytes f = FullOldFile();
+                 f[5] = 'z';
+                 return f;
+               }(),
+               orvi::kTeskDamaged});
+  {
+    TOldFile file;
+    file.Frames = {OldFrame(3, 2, {OldLayer(PatternRows(3, 2, 24, 1))})};
+    file.Frames[0].Name = "x";
+    TBytes f = orvi::test::TeskOldFile(file);
+    // The name's count, just after the 7 + 4 + 40 bytes of signature and header.
+    f[51] = 0xFF;
+    f[52] = 0xFF;
+    r.push_back({"name past the data", f, orvi::kTeskDamaged});
+    file.Frames[0].Name = "";
+    file.Frames[0].RectsA = {{1, 2, 3, 4}};
+    TBytes g = orvi::test::TeskOldFile(file);
+    // RectsA's count is 4 + 16 + 4 bytes from the end.
+    g[g.size() - 24 - 1] = 0x10;
+    r.push_back({"rectangles past the data", g, orvi::kTeskDamaged});
+  }
+  return r;
+}
+
+TEST(TeskReadRefusals, EveryDamagedFormRaisesItsText) {
+  for (const TRefusal& c : Refusals()) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(Load(c.File).Error, c.Error);
+  }
+}
+
+TEST(TeskReadRefusals, EveryTruncationRaisesDamaged) {
+  // Cut anywhere, a file of either generation is refused with the damaged-file text; under the
+  // address sanitizer no cut reads outside the data.
+  const TBytes old = FullOldFile();
+  for (std::size_t n = 0; n < old.size(); ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(Load(TBytes(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(n))).Error,
+              orvi::kTeskDamaged);
+  }
+  const TBytes xml = SmallXml("Count=\"1\" CompType=\"0\" BlockWidth=\"0\"",
+                              PlanesOf(orvi::test::Zlib(Flat(PatternRows(4, 2, 24, 1))),
+                                       orvi::test::Zlib(Flat(PatternRows(4, 2, 8, 1)))));
+  ASSERT_EQ(Load(xml).Error, "");
+  for (std::size_t n = 0; n < xml.size(); ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(Load(TBytes(xml.begin(), xml.begin() + static_cast<std::ptrdiff_t>(n))).Error,
+              orvi::kTeskDamaged);
+  }
+}
+
+// Restores the readers' limits when a test ends.
+class TLimitsScope {
+ public:
+  TLimitsScope() : m_saved(orvi::TeskReadSettings()) {}
+  ~TLimitsScope() { orvi::TeskReadSettings() = m_saved; }
+
+ private:
+  orvi::TTeskReadSettings m_saved;
+};
+
+TEST(TeskReadRefusals, TheDecodedBytesAndTheHeaderHaveLimits) {
+  TLimitsScope scope;
+  // Composite and layer of 4 x 2 at 24 bits are 24 bytes each, the alpha plane 8.
+  const TBytes file =
+      SmallXml("Count=\"1\" CompType=\"1\" BlockWidth=\"0\"",
+               PlanesOf(Flat(PatternRows(4, 2, 24, 1)), Flat(PatternRows(4, 2, 8, 1))));
+  orvi::TeskReadSettings().DecodedLimit = 56;
+  EXPECT_EQ(Load(file).Error, "");
+  orvi::TeskReadSettings().DecodedLimit = 55;
+  EXPECT_EQ(Load(file).Error, orvi::kTeskDamaged);
+  orvi::TeskReadSettings().DecodedLimit = std::int64_t{2} << 30;
+  orvi::TeskReadSettings().HeaderLimit = 64;
+  EXPECT_EQ(Load(file).Error, orvi::kTeskDamaged);
+}
+
+TEST(TeskReadRefusals, PngAndBmpFilesFailCleanly) {
+  // The picture cache reads every picture through LoadFromStream: their first bytes read as a
+  // frame count near 10^9 and a name longer than the file.
+  std::ifstream in(std::string(ORVI_PNGSUITE_DIR) + "/basn2c08.png", std::ios::binary);
+  const TBytes png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(png.size(), 8u);
+  orvi::TDIB dib;
+  dib.SetSize(64, 64, 24);
+  orvi::TMemoryStream bmpStream;
+  dib.SaveToStream(bmpStream);
+  const TBytes bmp = orvi::test::Contents(bmpStream);
+  for (const TBytes* f : {&png, &bmp}) {
+    const TLoaded r = Load(*f, {.FirstFrameOnly = false});
+    EXPECT_EQ(r.Error, orvi::kTeskDamaged);
+    EXPECT_LE(r.List->Count(), 1);
+  }
+}
+
+}  // namespace
