@@ -1099,3 +1099,147 @@ TEST(TeskReadRefusals, PngAndBmpFilesFailCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- JPEG planes, made by cjpeg and decoded by djpeg for the expected pixels.
+
+bool HaveJpegTools() {
+  return std::system("command -v cjpeg >/dev/null 2>&1 && command -v djpeg >/dev/null 2>&1") == 0;
+}
+
+TBytes ReadFileBytes(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return TBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A picture as red, green, blue bytes, row by row from the top.
+struct TRgbPicture {
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  TBytes Rgb;
+};
+
+// Reads a binary PPM (P6) or PGM (P5, grey made into equal triples) of maxval 255 as djpeg
+// writes it: the header's fields separated by single whitespace, no comments.
+TRgbPicture ReadPnm(const TBytes& bytes) {
+  TRgbPicture p;
+  std::string header(bytes.begin(), bytes.begin() + std::min<std::size_t>(bytes.size(), 64));
+  int maxval = 0;
+  int consumed = 0;
+  char kind = 0;
+  if (std::sscanf(header.c_str(), "P%c %d %d %d%n", &kind, &p.Width, &p.Height, &maxval,
+                  &consumed) != 4 ||
+      maxval != 255) {
+    return {};
+  }
+  const std::size_t at = static_cast<std::size_t>(consumed) + 1;
+  const std::size_t n = static_cast<std::size_t>(p.Width) * p.Height;
+  for (std::size_t i = 0; i < n; ++i) {
+    for (int c = 0; c < 3; ++c) p.Rgb.push_back(bytes[at + (kind == '6' ? 3 * i + c : i)]);
+  }
+  return p;
+}
+
+// A JPEG stream of a w x h pattern from cjpeg, and what djpeg decodes it to.
+struct TJpegFixture {
+  TBytes Jpeg;
+  TRgbPicture Decoded;
+};
+
+TJpegFixture MakeJpeg(std::int32_t w, std::int32_t h, const std::string& options) {
+  orvi::test::TTempDir dir;
+  TBytes ppm;
+  const std::string head = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+  ppm.insert(ppm.end(), head.begin(), head.end());
+  for (std::int32_t y = 0; y < h; ++y)
+    for (std::int32_t x = 0; x < w; ++x) {
+      ppm.push_back(static_cast<std::uint8_t>(x * 255 / std::max(1, w - 1)));
+      ppm.push_back(static_cast<std::uint8_t>(y * 255 / std::max(1, h - 1)));
+      ppm.push_back(static_cast<std::uint8_t>((x * y * 7) & 0xFF));
+    }
+  orvi::test::WriteFileBytes(dir.File("in.ppm"), ppm);
+  const std::string run = "cjpeg " + options + " -outfile '" + dir.File("out.jpg") + "' '" +
+                          dir.File("in.ppm") + "' && djpeg -pnm -outfile '" + dir.File("dec.pnm") +
+                          "' '" + dir.File("out.jpg") + "'";
+  if (std::system(run.c_str()) != 0) return {};
+  return TJpegFixture{ReadFileBytes(dir.File("out.jpg")),
+                      ReadPnm(ReadFileBytes(dir.File("dec.pnm")))};
+}
+
+TBytes JpegXml(std::int32_t w, std::int32_t h, std::int32_t bpp, const TBytes& jpeg,
+               const std::string& layerAttrs = "", const TBytes& alpha = {}) {
+  TBytes planes;
+  orvi::test::PutPlane(planes, jpeg);
+  orvi::test::PutPlane(planes, alpha);
+  return orvi::test::TeskXmlFile(
+      OneFrameDoc("Count=\"1\" CompType=\"2\" CompLevel=\"90\" BlockWidth=\"8\" BlockHeight=\"8\" "
+                  "Randomized=\"1\"",
+                  "",
+                  "Count=\"1\" Width=\"" + std::to_string(w) + "\" Height=\"" + std::to_string(h) +
+                      "\" Bpp=\"" + std::to_string(bpp) + "\"",
+                  (bpp <= 8 ? RgbChild(RgbText(bpp)) : "") + XmlElement("Layer", layerAttrs)),
+      planes);
+}
+
+TEST(TeskReadJpeg, JpegLayersDecodeToDjpegsPixelsAndComposeAtTheCompositesDepth) {
+  if (!HaveJpegTools()) GTEST_SKIP() << "cjpeg and djpeg (libjpeg-turbo-progs) are not installed";
+  constexpr std::int32_t kW = 21;
+  constexpr std::int32_t kH = 10;
+  struct {
+    const char* Name;
+    const char* Options;
+    std::int32_t Bpp;
+  } const cases[] = {{"baseline 24", "-quality 90 -baseline", 24},
+                     {"progressive 24", "-quality 75 -progressive", 24},
+                     {"grey 24", "-quality 90 -grayscale", 24},
+                     {"baseline into 5-6-5", "-quality 90", 16},
+                     {"baseline into 5-5-5", "-quality 90", 15},
+                     {"baseline into 32", "-quality 90", 32}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TJpegFixture j = MakeJpeg(kW, kH, c.Options);
+    ASSERT_FALSE(j.Jpeg.empty());
+    ASSERT_EQ(j.Decoded.Width, kW);
+    // The alpha plane of a JPEG file is zlib rows, never randomized.
+    const TPlaneRows alpha = PatternRows(kW, kH, 8, 4);
+    const TLoaded r = Load(
+        JpegXml(kW, kH, c.Bpp, j.Jpeg, "AlphaOn=\"1\"", orvi::test::Zlib(Flat(alpha))), kKeep, 99);
+    ASSERT_EQ(r.Error, "");
+    const TTeskFrame& f = r.List->GetFrame(0);
+    const TDIBSurface& s = f.GetLayer(0).Surface;
+    EXPECT_EQ(s.GetBitCount(), 24);  // the layer keeps the picture's depth
+    ASSERT_NE(s.AlphaPlane(), nullptr);
+    EXPECT_EQ(RowsOf(*s.AlphaPlane()), alpha);
+    EXPECT_EQ(f.Composite.GetBitCount(), c.Bpp);
+    int wrong = 0;
+    for (std::int32_t y = 0; y < kH; ++y) {
+      for (std::int32_t x = 0; x < kW; ++x) {
+        const std::uint8_t* rgb = &j.Decoded.Rgb[3 * static_cast<std::size_t>(y * kW + x)];
+        const std::uint32_t r8 = rgb[0], g8 = rgb[1], b8 = rgb[2];
+        if (s.GetPixel(x, y) != (r8 << 16 | g8 << 8 | b8)) ++wrong;
+        std::uint32_t want = r8 << 16 | g8 << 8 | b8;
+        if (c.Bpp == 16) want = (r8 >> 3) << 11 | (g8 >> 2) << 5 | b8 >> 3;
+        if (c.Bpp == 15) want = (r8 >> 3) << 10 | (g8 >> 3) << 5 | b8 >> 3;
+        if (f.Composite.GetPixel(x, y) != want) ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+TEST(TeskReadJpeg, ARefusedSizeOrDamagedStreamRaises) {
+  if (!HaveJpegTools()) GTEST_SKIP() << "cjpeg and djpeg (libjpeg-turbo-progs) are not installed";
+  const TJpegFixture j = MakeJpeg(8, 8, "-quality 90");
+  ASSERT_FALSE(j.Jpeg.empty());
+  EXPECT_EQ(Load(JpegXml(8, 8, 24, j.Jpeg)).Error, "");
+  EXPECT_EQ(Load(JpegXml(9, 8, 24, j.Jpeg)).Error, orvi::kTeskDamaged);
+  EXPECT_EQ(Load(JpegXml(8, 7, 24, j.Jpeg)).Error, orvi::kTeskDamaged);
+  // The decoder's own messages.
+  EXPECT_EQ(Load(JpegXml(8, 8, 24, TBytes{'j', 'u', 'n', 'k'})).Error,
+            "Not a JPEG file: starts with 0x6a 0x75");
+  TBytes cut(j.Jpeg.begin(), j.Jpeg.begin() + 20);
+  EXPECT_NE(Load(JpegXml(8, 8, 24, cut)).Error, "");
+}
+
+}  // namespace
