@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/records.h"
+#include "graphics/dib_rows.h"
 
 namespace orvi {
 
@@ -152,13 +153,17 @@ void PostRead(TReadContext& context, TTeskFrame& frame) {
   if (context.List.TargetBitCount > 0) throw EOrviError(kTeskConvertNotBuilt);
   TDIBSurface& c = frame.Composite;
   if (c.GetBitCount() > 8) return;
+  // The 24-bit picture is counted before the search, so that a refused one costs no scan.
+  context.Charge(RowBytes(c.GetWidth(), 24) * c.GetHeight());
   std::int32_t foundX = -1;
   std::int32_t foundY = -1;
   if (frame.TransColor >= 0) {
     const auto key = static_cast<std::uint32_t>(frame.TransColor);
+    const int bits = c.GetStorageBitCount();
     for (std::int32_t y = 0; y < c.GetHeight() && foundY < 0; ++y) {
+      const std::uint8_t* row = c.GetScanLine(y);
       for (std::int32_t x = 0; x < c.GetWidth(); ++x) {
-        if (c.GetPixel(x, y) == key) {
+        if (dibrows::Get(row, bits, x) == key) {
           foundX = x;
           foundY = y;
           break;
@@ -166,7 +171,6 @@ void PostRead(TReadContext& context, TTeskFrame& frame) {
       }
     }
   }
-  context.Charge(RowBytes(c.GetWidth(), 24) * c.GetHeight());
   c.SetBitCount(24);
   if (foundY >= 0) frame.TransColor = static_cast<std::int32_t>(c.GetPixel(foundX, foundY));
   if (!keep) return;
