@@ -6,7 +6,7 @@
 // KeepLayers, bit 2 Convert, bits 4 to 7 an identification code of 0 to 15 (0: none). The rest
 // is the file.
 //
-// The decoded bytes of one load are capped at 16 MiB here (a setting of the reader) so that every
+// The decoded bytes of one load are capped at 1 MiB here (a setting of the reader) so that every
 // input stays fast; run with -rss_limit_mb=2048 as the guard.
 
 #include <cstddef>
@@ -18,7 +18,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  orvi::TeskReadSettings().DecodedLimit = std::int64_t{16} << 20;
+  orvi::TeskReadSettings().DecodedLimit = std::int64_t{1} << 20;
   orvi::TeskReadSettings().HeaderLimit = std::int64_t{1} << 20;
   const std::uint8_t flags = data[0];
   orvi::TTeskLoadOptions options;

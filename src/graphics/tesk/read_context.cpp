@@ -1,5 +1,7 @@
 #include "graphics/tesk/read_context.h"
 
+#include <cstring>
+
 #include "core/errors.h"
 #include "core/records.h"
 #include "graphics/dib_rows.h"
@@ -93,7 +95,13 @@ void SetTransRGBAndFill(TReadContext& context, TTeskFrame& frame) {
     frame.TransRGB = e.R | e.G << 8 | e.B << 16;
   }
   const std::int32_t bg = context.List.BGColor;
-  c.FillRect(c.GetBounds(), c.RGB8ToPixel(bg & 0xFF, (bg >> 8) & 0xFF, (bg >> 16) & 0xFF));
+  // One row filled pixel by pixel, the others copies of it.
+  c.FillRect(TRect{0, 0, c.GetWidth(), 1},
+             c.RGB8ToPixel(bg & 0xFF, (bg >> 8) & 0xFF, (bg >> 16) & 0xFF));
+  const auto rowBytes = static_cast<std::size_t>(c.GetWidthBytes());
+  for (std::int32_t y = 1; y < c.GetHeight(); ++y) {
+    std::memcpy(c.GetScanLine(y), c.GetScanLine(0), rowBytes);
+  }
 }
 
 namespace {
