@@ -1243,3 +1243,78 @@ TEST(TeskReadJpeg, ARefusedSizeOrDamagedStreamRaises) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- By file name, and the packer's question.
+
+TEST(TeskReadFiles, TheExtensionPicksTheReader) {
+  orvi::test::TTempDir dir;
+  TOldFile file;
+  file.Frames = {OldFrame(3, 2, {OldLayer(PatternRows(3, 2, 24, 1))})};
+  orvi::test::WriteFileBytes(dir.File("a.TsK"), orvi::test::TeskOldFile(file));
+  orvi::TDIB dib;
+  dib.SetSize(5, 4, 24);
+  dib.SaveToFile(dir.File("b.dib"));
+  dib.SaveToFile(dir.File("c.BMP"));
+  std::ifstream in(std::string(ORVI_PNGSUITE_DIR) + "/basn2c08.png", std::ios::binary);
+  orvi::test::WriteFileBytes(dir.File("d.png"), TBytes((std::istreambuf_iterator<char>(in)),
+                                                       std::istreambuf_iterator<char>()));
+  orvi::test::WriteFileBytes(dir.File("e.txt"), orvi::test::TeskOldFile(file));
+  struct {
+    const char* Name;
+    std::int32_t Width;
+  } const cases[] = {{"a.TsK", 3}, {"b.dib", 5}, {"c.BMP", 5}, {"d.png", 32}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTeskFrameList list;
+    ASSERT_EQ(orvi::test::ErrorOf([&] { list.LoadFromFile(dir.File(c.Name), {}); }), "");
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.GetFrame(0).Composite.GetWidth(), c.Width);
+  }
+  TTeskFrameList list;
+  list.AddFrame();
+  list.AddFrame();
+  list.LoadFromFile(dir.File("e.txt"), {});
+  EXPECT_EQ(list.Count(), 2);  // not read: the list as it was
+  EXPECT_NE(orvi::test::ErrorOf([&] { list.LoadFromFile(dir.File("missing.tsk"), {}); }), "");
+}
+
+TEST(TeskReadFiles, IsUncompressedTeskFile) {
+  auto old = [](const char* signature, std::int32_t version, std::uint8_t compType,
+                std::int32_t headerSize) {
+    TOldFile file;
+    file.Signature = signature;
+    file.Version = version;
+    file.Header.CompType = compType;
+    file.HeaderSize = headerSize;
+    return orvi::test::TeskOldFile(file);
+  };
+  struct {
+    const char* Name;
+    TBytes File;
+    bool Answer;
+    std::int64_t Position;  // after the call
+  } const cases[] = {
+      {"105, raw planes", old("Tesk105", 105, 1, 40), true, 51},
+      {"103, raw planes", old("Tesk103", 103, 1, 40), true, 51},
+      {"105, zlib planes", old("Tesk105", 105, 0, 40), false, 51},
+      {"105, JPEG planes", old("Tesk105", 105, 2, 40), false, 51},
+      {"a longer record", old("Tesk105", 105, 1, 64), true, 75},
+      {"a record without CompType", old("Tesk105", 105, 1, 20), false, 31},
+      {"102", old("Tesk102", 102, 1, 40), false, 7},
+      {"no number", old("Tesk1z5", 105, 1, 40), false, 7},
+      {"hexadecimal 0x69", old("Tesk$69", 105, 1, 40), true, 51},
+      {"no signature", old("", 0, 1, 40), false, 5},
+      {"XML-headed", SmallXml("Count=\"0\"", {}), false, 7},
+      {"short", TBytes{'T', 'e', 's', 'k', '1'}, false, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    orvi::TMemoryStream s = orvi::test::StreamOf(c.File);
+    EXPECT_EQ(orvi::IsUncompressedTeskFile(s), c.Answer);
+    EXPECT_EQ(s.GetPosition(), c.Position);
+  }
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "graphics/tesk/frame.h"
@@ -50,6 +51,13 @@ struct TTeskReadSettings {
   std::int64_t HeaderLimit = std::int64_t{64} << 20;
 };
 TTeskReadSettings& TeskReadSettings();
+
+// Whether the data at the stream's position is a record-format layered image of version 103 or
+// later whose header record gives CompType 1 (raw planes, worth compressing in an archive). The
+// version is the integer of characters 5 to 7 (hexadecimal after "$", "x" or "X", so the
+// XML-headed signature gives 32); characters that are no number, a negative record size and data
+// that ends early answer false. The stream is left after the bytes read.
+bool IsUncompressedTeskFile(TStream& stream);
 
 class TTeskFrameList {
  public:
@@ -103,6 +111,11 @@ class TTeskFrameList {
   void LoadFromStream(TStream& stream, TTeskLoadOptions options);
   // The record-format reader: "Tesk" and a three-character version, or no signature (version 0).
   void LoadOldFormat(TStream& stream, TTeskLoadOptions options);
+  // Reads a file (a host path) by its extension, in any letter case: ".tsk" by LoadFromStream,
+  // ".png" by LoadPng, ".bmp" and ".dib" by LoadBmp (which take no options). Any other name
+  // reads nothing and leaves the list as it was; a file that cannot be opened raises the file
+  // stream's error.
+  void LoadFromFile(const std::string& fileName, TTeskLoadOptions options);
 
  private:
   std::vector<std::unique_ptr<TTeskFrame>> m_frames;
