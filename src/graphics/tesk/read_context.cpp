@@ -116,12 +116,14 @@ void DecodePlane(TReadContext& context, TMemoryStream& data, TDIBSurface& plane,
 
 }  // namespace
 
-void ReadLayerPlanes(TReadContext& context, TTeskLayer& layer, bool withAlphaRecord,
-                     TAlphaKeyRule keyRule) {
+void ReadLayerPlanes(TReadContext& context, const TDIBSurface& composite, TTeskLayer& layer,
+                     bool withAlphaRecord, TAlphaKeyRule keyRule) {
   TDIBSurface& s = layer.Surface;
   TMemoryStream data;
-  // Every layer has pixels; an empty record would leave nothing to decode.
+  // Every layer has pixels; an empty record would leave nothing to decode. The surface is sized
+  // only once the record is there, so that a file cut short costs no picture per layer.
   if (context.ReadPlaneRecord(data) == 0) RaiseDamaged();
+  context.SizeSurface(s, composite.GetWidth(), composite.GetHeight(), composite.GetBitCount());
   DecodePlane(context, data, s, false);
   if (!withAlphaRecord) return;
   if (context.ReadPlaneRecord(data) == 0) return;

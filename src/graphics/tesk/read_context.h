@@ -65,12 +65,13 @@ class TReadContext {
 // the composite filled with the list's background colour.
 void SetTransRGBAndFill(TReadContext& context, TTeskFrame& frame);
 
-// Decodes a layer's pixel plane record and, when `withAlphaRecord`, its alpha plane record into
-// the layer, by the header's version. With `alphaOnDropsKey`, a layer with AlphaOn and an alpha
-// plane loses its TransColor first. The layer's surface is sized already.
+// Sizes the layer's surface to the composite (its width, height and bit count, 15 for 5-5-5)
+// and decodes the layer's pixel plane record and, when `withAlphaRecord`, its alpha plane record
+// into it, by the header's version. With akDropWhenAlphaOn, a layer with AlphaOn and an alpha
+// plane loses its TransColor first.
 enum TAlphaKeyRule { akKeep, akDropWhenAlphaOn };
-void ReadLayerPlanes(TReadContext& context, TTeskLayer& layer, bool withAlphaRecord,
-                     TAlphaKeyRule keyRule);
+void ReadLayerPlanes(TReadContext& context, const TDIBSurface& composite, TTeskLayer& layer,
+                     bool withAlphaRecord, TAlphaKeyRule keyRule);
 
 // Composes a layer read at position `index` into its frame. A layer whose stored depth differs
 // from the composite's (a JPEG layer, which keeps its 24 bits) is composed through a copy

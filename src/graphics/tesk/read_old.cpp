@@ -69,15 +69,13 @@ std::vector<TRect> ReadRects(TReadContext& context) {
 
 void ReadLayerOld(TReadContext& context, std::int32_t version, TTeskFrame& frame,
                   TTeskLayer& layer) {
-  const TDIBSurface& c = frame.Composite;
-  context.SizeSurface(layer.Surface, c.GetWidth(), c.GetHeight(), c.GetBitCount());
   context.Skip(8);
   layer.Visible = context.ReadByte() != 0;
   layer.TransColor = context.ReadInt();
   layer.Alpha = context.ReadInt();
   layer.AlphaOn = version >= 101 && context.ReadByte() != 0;
   layer.Name = context.ReadStr();
-  tesk::ReadLayerPlanes(context, layer, version >= 100, tesk::akDropWhenAlphaOn);
+  tesk::ReadLayerPlanes(context, frame.Composite, layer, version >= 100, tesk::akDropWhenAlphaOn);
 }
 
 void ReadFrameOld(TReadContext& context, std::int32_t version, TTeskFrame& frame) {

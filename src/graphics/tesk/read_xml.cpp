@@ -61,10 +61,9 @@ void ReadLayerXml(TReadContext& context, const TZuXmlElement& element, TTeskFram
   layer.Alpha = element.GetAttrInt("Alpha", 255);
   layer.AlphaOn = element.GetAttrBool("AlphaOn", false);
   layer.Name = element.GetAttrStr("Name", "");
-  const TDIBSurface& c = frame.Composite;
-  context.SizeSurface(layer.Surface, c.GetWidth(), c.GetHeight(), c.GetBitCount());
-  tesk::ReadLayerPlanes(context, layer, context.Header.Version >= 100, tesk::akKeep);
-  layer.Surface.ColorTable = c.ColorTable;
+  tesk::ReadLayerPlanes(context, frame.Composite, layer, context.Header.Version >= 100,
+                        tesk::akKeep);
+  layer.Surface.ColorTable = frame.Composite.ColorTable;
 }
 
 void ReadFrameXml(TReadContext& context, const TZuXmlElement& element, TTeskFrame& frame) {
