@@ -1,9 +1,12 @@
 #include "graphics/tesk/read_context.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "core/errors.h"
 #include "core/records.h"
+#include "core/zlibstreams.h"
 #include "graphics/dib_rows.h"
 
 namespace orvi {
@@ -76,6 +79,18 @@ void TReadContext::SizeSurface(TDIB& surface, std::int32_t width, std::int32_t h
   }
   Charge(RowBytes(width, StorageBits(bpp)) * height);
   surface.SetSize(width, height, bpp);
+}
+
+void Inflate(TMemoryStream& data, std::int64_t expected) {
+  // The text DecompressStreamBounded raises past its bound.
+  static constexpr std::string_view kLimitText = "decompressed data exceeds the limit";
+  const std::int64_t global = ZlibSettings().DecompressLimit;
+  try {
+    DecompressStreamBounded(data, std::min(expected, global));
+  } catch (const EOrviError& e) {
+    if (expected <= global && e.what() == kLimitText) RaiseDamaged();
+    throw;
+  }
 }
 
 void TReadContext::Charge(std::int64_t bytes) {

@@ -17,6 +17,10 @@ inline constexpr std::int32_t kMaxSide = 16384;
 
 [[noreturn]] void RaiseDamaged();
 
+// Inflates the stream in place. Past `expected` bytes, the most its coding can hold, the file is
+// damaged; the global zlib limit still applies when it is the smaller, with its own text.
+void Inflate(TMemoryStream& data, std::int64_t expected);
+
 // The bytes of one row of a picture `width` pixels wide at storage bit count `bits`, padded to
 // 4 bytes.
 constexpr std::int64_t RowBytes(std::int64_t width, std::int32_t bits) {

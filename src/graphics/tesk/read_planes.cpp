@@ -3,33 +3,16 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string_view>
 #include <vector>
 
 #include "core/errors.h"
 #include "core/rands.h"
-#include "core/zlibstreams.h"
 #include "graphics/jpeg_import.h"
 #include "graphics/tesk/read_context.h"
 
 namespace orvi::tesk {
 
 namespace {
-
-// The text DecompressStreamBounded raises past its bound.
-constexpr std::string_view kInflateLimitText = "decompressed data exceeds the limit";
-
-// Inflates the plane in place. Past `expected` bytes, the most its coding can hold, the file is
-// damaged; the global limit still applies when it is the smaller, with its own text.
-void Inflate(TMemoryStream& data, std::int64_t expected) {
-  const std::int64_t global = ZlibSettings().DecompressLimit;
-  try {
-    DecompressStreamBounded(data, std::min(expected, global));
-  } catch (const EOrviError& e) {
-    if (expected <= global && e.what() == kInflateLimitText) RaiseDamaged();
-    throw;
-  }
-}
 
 // The bytes a block row of `width` pixels takes.
 std::int64_t BlockRowBytes(std::int64_t width, std::int32_t bits) {

@@ -7,7 +7,6 @@
 #include "core/errors.h"
 #include "core/records.h"
 #include "core/sysutils.h"
-#include "core/zlibstreams.h"
 #include "core/zuxmls.h"
 #include "graphics/tesk/read_context.h"
 
@@ -17,8 +16,6 @@ namespace {
 
 using tesk::RaiseDamaged;
 using tesk::TReadContext;
-
-constexpr const char* kInflateLimitText = "decompressed data exceeds the limit";
 
 TTeskHeaderRecord HeaderFromRoot(const TZuXmlElement& root) {
   TTeskHeaderRecord h;
@@ -95,12 +92,7 @@ std::unique_ptr<TZuXml> ReadHeaderDocument(TReadContext& context) {
   if (size < 0 || size > context.Left()) RaiseDamaged();
   TMemoryStream text;
   if (size > 0) CopyStream(text, context.Stream, size);
-  try {
-    DecompressStreamBounded(text, TeskReadSettings().HeaderLimit);
-  } catch (const EOrviError& e) {
-    if (std::string(e.what()) == kInflateLimitText) RaiseDamaged();
-    throw;
-  }
+  tesk::Inflate(text, TeskReadSettings().HeaderLimit);
   auto document = std::make_unique<TZuXml>();
   document->LoadFromStream(text);
   return document;
