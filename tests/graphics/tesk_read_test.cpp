@@ -277,6 +277,14 @@ TEST(TeskReadBlocks, CopiesOfEarlierBlocksAndOfOtherFramesLayers) {
     ASSERT_EQ(r.List->Count(), 2);
     EXPECT_EQ(RowsOf(r.List->GetFrame(0).GetLayer(0).Surface), wantA);
     EXPECT_EQ(RowsOf(r.List->GetFrame(1).GetLayer(0).Surface), wantB);
+    // Without KeepLayers the layers go only once the whole file is read, so frame 1 still finds
+    // frame 0's; the composites remain.
+    const TLoaded c = Load(orvi::test::TeskXmlFile(doc, planes), {}, 9);
+    ASSERT_EQ(c.Error, "");
+    ASSERT_EQ(c.List->Count(), 2);
+    EXPECT_EQ(c.List->GetFrame(0).Count(), 0);
+    EXPECT_EQ(c.List->GetFrame(1).Count(), 0);
+    EXPECT_EQ(RowsOf(c.List->GetFrame(1).Composite), wantB);
   }
 }
 
