@@ -13,6 +13,14 @@ namespace orvi {
 // int32 give the fallback.
 std::int32_t StrToIntDef(std::string_view text, std::int32_t fallback);
 
+// The platform's integer conversion: optional leading spaces, an optional sign, then decimal
+// digits, or hexadecimal ones after "$", "0x", "x" or "X" (up to all 32 bits, so "$FFFFFFFF" is
+// -1); nothing else may follow. Decimal values outside int32 are refused. TryStrToInt leaves
+// `value` unchanged and answers false for any other text; StrToInt raises
+// "'%s' is not a valid integer value" (the text) for it.
+bool TryStrToInt(std::string_view text, std::int32_t& value);
+std::int32_t StrToInt(std::string_view text);
+
 // The folder part of a path, up to and including its last separator ("\", "/" or ":"); trail
 // bytes are stepped over. "" when there is none.
 std::string ExtractFilePath(std::string_view path);

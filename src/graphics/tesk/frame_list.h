@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "graphics/tesk/frame.h"
@@ -17,6 +18,46 @@ class TStream;
 
 // The message of GetFrame outside the list.
 inline constexpr const char* kTeskGetFrameError = "Error:TTeskFrameList.GetFrame";
+
+// The messages of the layered image readers.
+inline constexpr const char* kTeskUnreadable = "読み込めないファイル形式です";
+inline constexpr const char* kTeskDamaged = "ファイルが破壊されています";
+inline constexpr const char* kTeskNoLayers = "レイヤーがありません";
+inline constexpr const char* kTeskNoColorTable = "カラーテーブルがありません";
+inline constexpr const char* kTeskNoIdentCode = "識別コードを設定してください";
+// FIXME: conversion to TargetBitCount waits on the image surface's colour-depth conversion.
+inline constexpr const char* kTeskConvertNotBuilt =
+    "TTeskFrameList: conversion to TargetBitCount is not built";
+
+// The flags of a layered image load.
+struct TTeskLoadOptions {
+  // The record format reads one frame only (the XML-headed one reads all of them).
+  bool FirstFrameOnly = false;
+  // Every layer stays after composition; without it only the composites remain once the whole
+  // file is read.
+  bool KeepLayers = false;
+  // The post-read conversion: TransColorToAlpha when a frame has a transparent colour, then
+  // TargetBitCount, or 24 bits for pictures of 8 bits or fewer.
+  bool Convert = false;
+};
+
+// Limits of the layered image readers, which hold every layer of every frame until the whole
+// file is read.
+struct TTeskReadSettings {
+  // The most bytes of pixels and alpha planes one load may decode (composites, layers and planes
+  // counted at their stored size): past it the file counts as damaged.
+  std::int64_t DecodedLimit = std::int64_t{2} << 30;
+  // The most bytes the XML header may inflate to.
+  std::int64_t HeaderLimit = std::int64_t{64} << 20;
+};
+TTeskReadSettings& TeskReadSettings();
+
+// Whether the data at the stream's position is a record-format layered image of version 103 or
+// later whose header record gives CompType 1 (raw planes, worth compressing in an archive). The
+// version is the integer of characters 5 to 7 (hexadecimal after "$", "x" or "X", so the
+// XML-headed signature gives 32); characters that are no number, a negative record size and data
+// that ends early answer false. The stream is left after the bytes read.
+bool IsUncompressedTeskFile(TStream& stream);
 
 class TTeskFrameList {
  public:
@@ -56,6 +97,25 @@ class TTeskFrameList {
   // picture's fourth bytes become the composite's alpha plane and the composite 24 bits. Cleared
   // first; on an error the list holds one empty frame.
   void LoadBmp(TStream& stream);
+
+  // Reads a layered image from the stream's position: the XML-headed format ("TeskX" and a
+  // generation digit of 0 to 2), else the record format (LoadOldFormat). The list is cleared
+  // first; the stream is left after the data read.
+  //
+  // Errors raise EOrviError and leave the frames added so far: kTeskUnreadable for a later
+  // generation; kTeskDamaged for a file whose counts, sizes, block tables or colour entries
+  // cannot be right, for data that ends inside a record, and for a file that would decode more
+  // than TeskReadSettings().DecodedLimit bytes (checked before the memory is taken);
+  // kTeskNoLayers, kTeskNoColorTable, kTeskNoIdentCode and kTeskGetFrameError as their names say;
+  // zlib's and the JPEG decoder's own messages for damaged planes.
+  void LoadFromStream(TStream& stream, TTeskLoadOptions options);
+  // The record-format reader: "Tesk" and a three-character version, or no signature (version 0).
+  void LoadOldFormat(TStream& stream, TTeskLoadOptions options);
+  // Reads a file (a host path) by its extension, in any letter case: ".tsk" by LoadFromStream,
+  // ".png" by LoadPng, ".bmp" and ".dib" by LoadBmp (which take no options). Any other name
+  // reads nothing and leaves the list as it was; a file that cannot be opened raises the file
+  // stream's error.
+  void LoadFromFile(const std::string& fileName, TTeskLoadOptions options);
 
  private:
   std::vector<std::unique_ptr<TTeskFrame>> m_frames;
