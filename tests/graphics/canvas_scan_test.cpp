@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "canvas_reference.h"
 #include "graphics/canvas.h"
 #include "graphics/dib.h"
 
@@ -19,53 +20,8 @@ namespace {
 using namespace orvi;
 
 constexpr double kPi = std::numbers::pi;
-
-// ---- The per-pixel rule: every pixel of the rectangle cut to the picture, each tested on its
-// own with an arctangent.
-
-bool RefInEllipse(const TRect& r, std::int64_t x, std::int64_t y) {
-  const double rx = (static_cast<double>(r.Right) - r.Left) / 2;
-  const double ry = (static_cast<double>(r.Bottom) - r.Top) / 2;
-  if (rx <= 0 || ry <= 0) return false;
-  const double dx = (x + 0.5 - r.Left - rx) / rx, dy = (y + 0.5 - r.Top - ry) / ry;
-  return dx * dx + dy * dy <= 1.0;
-}
-
-double RefScreenAngle(double cx, double cy, double x, double y) {
-  const double a = std::atan2(cy - y, x - cx);
-  return a < 0 ? a + 2 * kPi : a;
-}
-
-template <typename TTest>
-void RefEach(TDIB& p, const TRect& r, std::uint32_t value, const TTest& test) {
-  const std::int64_t left = std::max<std::int64_t>(r.Left, 0),
-                     top = std::max<std::int64_t>(r.Top, 0);
-  const std::int64_t right = std::min<std::int64_t>(r.Right, p.GetWidth());
-  const std::int64_t bottom = std::min<std::int64_t>(r.Bottom, p.GetHeight());
-  for (std::int64_t y = top; y < bottom; ++y) {
-    for (std::int64_t x = left; x < right; ++x) {
-      if (test(x, y)) p.SetPixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), value);
-    }
-  }
-}
-
-void RefEllipse(TDIB& p, const TRect& r, std::uint32_t value) {
-  RefEach(p, r, value, [&](std::int64_t x, std::int64_t y) { return RefInEllipse(r, x, y); });
-}
-
-void RefPie(TDIB& p, const TRect& r, TPoint start, TPoint end, std::uint32_t value) {
-  const double cx = (static_cast<double>(r.Left) + r.Right) / 2;
-  const double cy = (static_cast<double>(r.Top) + r.Bottom) / 2;
-  const double from = RefScreenAngle(cx, cy, start.X, start.Y);
-  double sweep = RefScreenAngle(cx, cy, end.X, end.Y) - from;
-  if (sweep <= 0) sweep += 2 * kPi;
-  RefEach(p, r, value, [&](std::int64_t x, std::int64_t y) {
-    if (!RefInEllipse(r, x, y)) return false;
-    double a = RefScreenAngle(cx, cy, x + 0.5, y + 0.5) - from;
-    if (a < 0) a += 2 * kPi;
-    return a <= sweep;
-  });
-}
+using orvi::test::RefEllipse;
+using orvi::test::RefPie;
 
 // The first pixel where the two pictures differ, as "x,y", or "" when they are equal.
 std::string FirstDifference(const TDIB& a, const TDIB& b) {
