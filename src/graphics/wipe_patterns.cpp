@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -58,6 +59,12 @@ TRect CutToMask(const TDIBX& mask, std::int64_t left, std::int64_t top, std::int
   return Rect(ToInt32(std::max<std::int64_t>(left, 0)), ToInt32(std::max<std::int64_t>(top, 0)),
               ToInt32(std::min<std::int64_t>(left + width, mask.GetWidth())),
               ToInt32(std::min<std::int64_t>(top + height, mask.GetHeight())));
+}
+
+// Sets the whole of row y of the mask, locked at (0, 0), to the value.
+void FillMaskRow(TDIBX& mask, const TDIBXLock& lock, std::int32_t y, std::uint8_t value) {
+  std::memset(lock.Bits() + static_cast<std::ptrdiff_t>(y) * mask.GetPitch(), value,
+              static_cast<std::size_t>(mask.GetWidth()));
 }
 
 // Position / Duration as a floating-point value.
@@ -163,6 +170,8 @@ bool TWipeBlindV::MakeMask() {
   if (f == LastValue) return false;
   LastValue = f;
   HardMask = p1 <= 1;
+  TDIBXLock lock(Mask, 0, 0);
+  if (!lock) return true;
   // The rows are counted within the slat of P0 rows even where the mask is cut to a lower
   // target, so that the target shows what the full slat would give it.
   for (std::int32_t y = 0; y < Mask.GetHeight(); ++y) {
@@ -170,7 +179,7 @@ bool TWipeBlindV::MakeMask() {
     const std::int64_t e = 2 * k;
     const std::uint8_t v = f < e ? 0 : Ramp(f - e, p1);
     if (v != 0 && v != 255) HardMask = false;
-    Mask.FillRect(Rect(0, y, Mask.GetWidth(), y + 1), v);
+    FillMaskRow(Mask, lock, y, v);
   }
   return true;
 }
@@ -222,9 +231,10 @@ bool TWipeCurtainV::MakeMask() {
   if (f == LastValue) return false;
   LastValue = f;
   HardMask = Params[1] <= 1;
-  for (std::int32_t y = 0; y < lines; ++y) {
-    Mask.FillRect(Rect(0, y, Mask.GetWidth(), y + 1), CurtainValue(*this, f, y, lines));
-  }
+  TDIBXLock lock(Mask, 0, 0);
+  if (!lock) return true;
+  for (std::int32_t y = 0; y < lines; ++y)
+    FillMaskRow(Mask, lock, y, CurtainValue(*this, f, y, lines));
   return true;
 }
 
@@ -333,8 +343,16 @@ bool TWipeDither::MakeMask() {
     set(0, turned, 255);
   }
   HardMask = true;
-  for (std::int32_t x = kTileSide; x < Mask.GetWidth(); x += kTileSide) {
-    Mask.Draw(x, 0, Mask, Rect(0, 0, kTileSide, tileHeight), false, false, false);
+  // The tile copied across the mask's rows, as drawing the mask's rectangle (0, 0, 64, 64) onto
+  // itself at x = 64, 128, ... would; row copies, since the surface draws 8-bit pixels one by one.
+  TDIBXLock lock(Mask, 0, 0);
+  if (!lock) return true;
+  const std::int32_t width = Mask.GetWidth();
+  for (std::int32_t y = 0; y < tileHeight; ++y) {
+    std::uint8_t* row = lock.Bits() + static_cast<std::ptrdiff_t>(y) * Mask.GetPitch();
+    for (std::int32_t x = kTileSide; x < width; x += kTileSide) {
+      std::memcpy(row + x, row, static_cast<std::size_t>(std::min(kTileSide, width - x)));
+    }
   }
   return true;
 }

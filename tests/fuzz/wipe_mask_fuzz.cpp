@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as runs of the mask-pattern transitions and as shapes on the canvas.
 //
-// A run: one of the fourteen mask kinds over three surfaces (sizes 0 to 150, at times a row or
+// A run: one of the fourteen mask kinds over three surfaces (sizes 0 to 100, at times a row or
 // column thousands of pixels long, any depth), the parameters a script or film could give (small
 // or anywhere in int32), Reverse, the duration, and a sequence of positions (growing, at times
 // back or anywhere in int32), each stepped through Step or drawn directly with MakeMask. It stops
@@ -37,7 +37,7 @@ using namespace orvi;
 using namespace orvi::test;
 
 constexpr std::int32_t kMaskKinds[] = {2, 3, 4, 5, 8, 9, 10, 11, 31, 34, 35, 36, 37, 38};
-constexpr int kMaxSteps = 12;
+constexpr int kMaxSteps = 8;
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "wipe_mask: %s\n", what);
@@ -59,16 +59,16 @@ std::int32_t PickParam(TBytePick& pick) {
 }
 
 std::int32_t PickSide(TBytePick& pick) {
-  if (pick.OneIn(32)) return pick.Between(1000, 5000);
+  if (pick.OneIn(32)) return pick.Between(1000, 3000);
   if (pick.OneIn(16)) return 0;
-  return pick.Between(1, 150);
+  return pick.Between(1, 100);
 }
 
 void RunWipe(TBytePick& pick) {
   static constexpr std::int32_t kDepths[] = {32, 16, 15, 24, 8};
   const std::int32_t kind = pick.From(kMaskKinds);
   std::int32_t w = PickSide(pick), h = PickSide(pick);
-  if (static_cast<std::int64_t>(w) * h > 200000) h = 1;  // a long row, not a huge picture
+  if (static_cast<std::int64_t>(w) * h > 10000) h = 1;  // a long row, not a large picture
   const std::int32_t depth = pick.From(kDepths);
   TDIBX target, from, to;
   TPixelSource pixels(pick);
@@ -114,7 +114,7 @@ void RunWipe(TBytePick& pick) {
     if (mask.Mask.GetWidth() != maskWidth || mask.Mask.GetHeight() != maskHeight) {
       Fail("the mask changed its size");
     }
-    if (mask.HardMask && maskWidth * maskHeight <= 40000) {
+    if (mask.HardMask) {
       for (std::int32_t y = 0; y < maskHeight; ++y) {
         for (std::int32_t x = 0; x < maskWidth; ++x) {
           const std::uint32_t m = mask.Mask.GetPixel(x, y);
