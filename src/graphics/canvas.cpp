@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <numbers>
 
 #include "graphics/dib.h"
@@ -38,6 +40,38 @@ double ScreenAngle(double cx, double cy, double x, double y) {
   return a < 0 ? a + 2 * std::numbers::pi : a;
 }
 
+// The first x in [lo, hi) where the test holds, for a test that is false and then true along the
+// range; hi when it never holds.
+template <typename TTest>
+std::int64_t FirstTrue(std::int64_t lo, std::int64_t hi, const TTest& test) {
+  while (lo < hi) {
+    const std::int64_t mid = lo + (hi - lo) / 2;
+    if (test(mid)) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return lo;
+}
+
+// The pixels [Left, Right) of one row.
+struct TRowSpan {
+  std::int64_t Left, Right;
+};
+
+// The pixels of row y, inside the cut rectangle, whose centres lie inside the ellipse. The
+// ellipse test is monotonic on either side of the centre column (the normalised distance only
+// shrinks towards the centre), so bisection on it finds the same pixels as testing each one.
+TRowSpan EllipseRow(const TRect& r, const TSpan& s, std::int64_t y) {
+  const double rx = (static_cast<double>(r.Right) - r.Left) / 2;
+  const auto rightOfCentre = [&](std::int64_t x) { return x + 0.5 - r.Left - rx >= 0; };
+  const std::int64_t centre = FirstTrue(s.Left, s.Right, rightOfCentre);
+  const auto inside = [&](std::int64_t x) { return InEllipse(r, x, y); };
+  const auto outside = [&](std::int64_t x) { return !InEllipse(r, x, y); };
+  return TRowSpan{FirstTrue(s.Left, centre, inside), FirstTrue(centre, s.Right, outside)};
+}
+
 // One channel of a source pixel to 8 bits, low bits filled as PixelToRGB8 fills them.
 std::uint8_t Channel8(std::uint32_t pixel, std::uint32_t mask) {
   if (mask == 0) return 0;
@@ -56,25 +90,30 @@ std::uint32_t TDIBCanvas::PixelOf(std::int32_t color) const {
   return m_picture.RGB8ToPixel(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
+void TDIBCanvas::FillRow(std::int64_t y, std::int64_t left, std::int64_t right,
+                         std::uint32_t value) {
+  if (left >= right) return;
+  std::uint8_t* row = m_picture.GetScanLine(static_cast<std::int32_t>(y));
+  const int bitCount = m_picture.GetStorageBitCount();
+  if (bitCount == 8) {
+    std::memset(row + left, static_cast<int>(value & 0xFF), static_cast<std::size_t>(right - left));
+    return;
+  }
+  for (std::int64_t x = left; x < right; ++x) dibrows::Set(row, bitCount, x, value);
+}
+
 void TDIBCanvas::FillRect(const TRect& rect, std::int32_t color) {
   const TSpan s = CutTo(rect, m_picture);
   const std::uint32_t value = PixelOf(color);
-  for (std::int64_t y = s.Top; y < s.Bottom; ++y) {
-    for (std::int64_t x = s.Left; x < s.Right; ++x) {
-      m_picture.SetPixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), value);
-    }
-  }
+  for (std::int64_t y = s.Top; y < s.Bottom; ++y) FillRow(y, s.Left, s.Right, value);
 }
 
 void TDIBCanvas::Ellipse(const TRect& rect, std::int32_t color) {
   const TSpan s = CutTo(rect, m_picture);
   const std::uint32_t value = PixelOf(color);
   for (std::int64_t y = s.Top; y < s.Bottom; ++y) {
-    for (std::int64_t x = s.Left; x < s.Right; ++x) {
-      if (InEllipse(rect, x, y)) {
-        m_picture.SetPixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), value);
-      }
-    }
+    const TRowSpan row = EllipseRow(rect, s, y);
+    FillRow(y, row.Left, row.Right, value);
   }
 }
 
@@ -87,13 +126,33 @@ void TDIBCanvas::Pie(const TRect& rect, TPoint start, TPoint end, std::int32_t c
   double sweep = ScreenAngle(cx, cy, end.X, end.Y) - from;
   if (sweep <= 0) sweep += 2 * std::numbers::pi;
   for (std::int64_t y = s.Top; y < s.Bottom; ++y) {
-    for (std::int64_t x = s.Left; x < s.Right; ++x) {
-      if (!InEllipse(rect, x, y)) continue;
-      double a = ScreenAngle(cx, cy, x + 0.5, y + 0.5) - from;
+    const TRowSpan row = EllipseRow(rect, s, y);
+    if (row.Left >= row.Right) continue;
+    // Along a row the pixel's angle is monotonic: it falls from left to right above the centre
+    // (and on the centre's row, where it steps from pi to 0) and rises below it. The pixels at
+    // or past `from` and those before it each take the part of their range whose offset from
+    // `from` is within the sweep, which is the part of smaller angle; so each row holds at most
+    // two spans, found by bisection on the same per-pixel tests.
+    const double py = y + 0.5;
+    const auto angle = [&](std::int64_t x) { return ScreenAngle(cx, cy, x + 0.5, py); };
+    const auto atOrPastFrom = [&](std::int64_t x) { return !(angle(x) - from < 0); };
+    const auto inside = [&](std::int64_t x) {
+      double a = angle(x) - from;
       if (a < 0) a += 2 * std::numbers::pi;
-      if (a <= sweep) {
-        m_picture.SetPixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), value);
-      }
+      return a <= sweep;
+    };
+    const auto outside = [&](std::int64_t x) { return !inside(x); };
+    if (cy - py < 0) {
+      // Rising: before `from`, then at or past it; inside at the left of each part.
+      const std::int64_t k = FirstTrue(row.Left, row.Right, atOrPastFrom);
+      FillRow(y, row.Left, FirstTrue(row.Left, k, outside), value);
+      FillRow(y, k, FirstTrue(k, row.Right, outside), value);
+    } else {
+      // Falling: at or past `from`, then before it; inside at the right of each part.
+      const auto beforeFrom = [&](std::int64_t x) { return !atOrPastFrom(x); };
+      const std::int64_t k = FirstTrue(row.Left, row.Right, beforeFrom);
+      FillRow(y, FirstTrue(row.Left, k, inside), k, value);
+      FillRow(y, FirstTrue(k, row.Right, inside), row.Right, value);
     }
   }
 }

@@ -24,6 +24,7 @@ class TCanvas {
   // Fills the rectangle (right and bottom exclusive) with the colour.
   virtual void FillRect(const TRect& rect, std::int32_t color) = 0;
   // Fills the ellipse inscribed in the rectangle: every pixel whose centre lies inside it.
+  // Ellipse and Pie fill row spans, so that their cost grows with the rows, not the pixels.
   virtual void Ellipse(const TRect& rect, std::int32_t color) = 0;
   // Fills the sector of the ellipse inscribed in the rectangle that runs counter-clockwise (as
   // seen on the screen) from the ray through `start` to the ray through `end`, both rays leaving
@@ -47,6 +48,8 @@ class TDIBCanvas : public TCanvas {
 
  private:
   std::uint32_t PixelOf(std::int32_t color) const;
+  // Sets pixels [left, right) of row y (inside the picture) to the value.
+  void FillRow(std::int64_t y, std::int64_t left, std::int64_t right, std::uint32_t value);
 
   TDIB& m_picture;
 };

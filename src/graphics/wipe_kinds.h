@@ -3,12 +3,15 @@
 // The class of every transition kind (the kind numbers are those of CreateWipe,
 // graphics/wipe_factory.h), each with its own parameter rule. A class's drawing (Step, or
 // MakeMask, MaskHeight and Prepare for the mask kinds) comes with its family; until then the
-// factory does not create it, and a class built directly draws nothing.
+// factory does not create it, and a class built directly draws nothing. The mask-pattern kinds
+// (2-5, 8-11, 31, 34-38) and the sliding and zooming kinds (6, 7, 15-17, 22, 23, 27, 28, 30, 32,
+// 33) draw.
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "core/rects.h"
 #include "graphics/dibx_memory.h"
 #include "graphics/wipe.h"
 #include "graphics/wipe_mask.h"
@@ -166,55 +169,124 @@ class TWipeRipple : public TCustomWipe {
   void BuildWave(std::int32_t amplitude);
 };
 
-// Mask kinds with the mask's parameter rule (P0 >= 2, P1 >= 1).
-class TWipeBlindH : public TWipeMask {  // 2, upright slats
+// The mask-pattern kinds (their drawing is in graphics/wipe_patterns.cpp). Each MakeMask draws
+// only into Mask's own rows, which Prepare caps at the target's height, and draws nothing into a
+// mask that Prepare has not sized; a mask drawn only with 0 and 255 sets HardMask where the kind
+// says so. Progress values come from WipeProgress and are compared with LastValue.
+
+// Kind 2, upright slats side by side: P0 the slat width (>= 2), P1 the softness of the opening
+// edge (>= 1; 1 is a hard edge). Each slat opens column by column from its left (with Reverse,
+// its right), one column every two progress units, each ramping to 255 over P1 units. The mask
+// is one row.
+class TWipeBlindH : public TWipeMask {
  public:
   using TWipeMask::TWipeMask;
+  bool MakeMask() override;
+  std::int32_t MaskHeight() const override;
 };
-class TWipeBlindV : public TWipeMask {  // 3, level slats
+// Kind 3, level slats one above the other: as kind 2 over rows, P0 the slat height; the mask is
+// P0 rows (held to the target's height), each of one value. HardMask also clears when a row is
+// neither 0 nor 255.
+class TWipeBlindV : public TWipeMask {
  public:
   using TWipeMask::TWipeMask;
+  bool MakeMask() override;
+  std::int32_t MaskHeight() const override;
 };
+
+// Grids: the mask cut into cells of P0 x P0 (P0 >= 2) from the top left, each growing as a square
+// from its centre while its grey rises, complete P1 progress units (P1 >= 1) after its rank is
+// reached. Kind 8 ranks the cells by their distance from the top-left cell (with Reverse, from
+// the bottom-right one).
 class TWipeGrid : public TWipeMask {  // 8, diagonal
  public:
   using TWipeMask::TWipeMask;
+  bool MakeMask() override;
+
+ protected:
+  // The rank of cell (row, col) of rows x cols before it is multiplied by 4, and the span of the
+  // ranks (the largest rank times 4).
+  virtual std::int64_t CellRank(std::int64_t row, std::int64_t col, std::int64_t rows,
+                                std::int64_t cols) const;
+  virtual std::int64_t RankSpan(std::int64_t rows, std::int64_t cols) const;
 };
-class TWipeGridH : public TWipeGrid {  // 9, column by column
+// Kind 9, column by column (with Reverse, from the right). The mask is one row of cells high
+// (P0 rows, held to the target's height), repeated down the target.
+class TWipeGridH : public TWipeGrid {
  public:
   using TWipeGrid::TWipeGrid;
+  std::int32_t MaskHeight() const override;
+
+ protected:
+  std::int64_t CellRank(std::int64_t row, std::int64_t col, std::int64_t rows,
+                        std::int64_t cols) const override;
+  std::int64_t RankSpan(std::int64_t rows, std::int64_t cols) const override;
 };
-class TWipeGridV : public TWipeGrid {  // 10, row by row
+// Kind 10, row by row (with Reverse, from the bottom).
+class TWipeGridV : public TWipeGrid {
  public:
   using TWipeGrid::TWipeGrid;
+
+ protected:
+  std::int64_t CellRank(std::int64_t row, std::int64_t col, std::int64_t rows,
+                        std::int64_t cols) const override;
+  std::int64_t RankSpan(std::int64_t rows, std::int64_t cols) const override;
 };
-class TWipeDither : public TWipeMask {  // 11
+
+// Kind 11: the image dissolves pixel by pixel in a fixed order over a 64 x 64 tile that repeats
+// across the screen. Parameters are not used.
+class TWipeDither : public TWipeMask {
  public:
   using TWipeMask::TWipeMask;
+  // The tile's pixels in the order they turn, each as y * 64 + x of the tile; empty until
+  // Prepare. A mask smaller than the tile (a target narrower or lower than 64 pixels) takes only
+  // the pixels that lie inside it.
+  std::vector<std::int32_t> Order;
+  // The base, then Order from the draws of a TZuRandom with increment 12341 over a pool of 4096.
+  void Prepare() override;
+  // n = 4096 * Position div Duration: the first n pixels of Order are 255, the others 0, and the
+  // tile is copied across the mask.
+  bool MakeMask() override;
+  std::int32_t MaskHeight() const override;
 };
+
 class TWipeShadow : public TWipeMask {  // 19, rule image
  public:
   using TWipeMask::TWipeMask;
 };
-class TWipeCircle : public TWipeMask {  // 36
+
+// Kind 36: a disc grows from the centre to the half diagonal (with Reverse, a disc of old image
+// shrinks into the centre, the new image appearing outside it). Parameters are not used.
+class TWipeCircle : public TWipeMask {
  public:
   using TWipeMask::TWipeMask;
+  // The radius the mask was last drawn with.
+  std::int32_t LastRadius = 0;
+  bool MakeMask() override;
 };
 
-// Curtains: every parameter at least 1.
-class TWipeCurtainH : public TWipeOrderHMask {  // 4
+// Curtains: every parameter at least 1. P0 is the group size in pixels, P1 the edge softness.
+// Line j of group g opens at progress (g + j) * 16, so the groups open one after another in a
+// staircase across the screen (with Reverse, from the other side).
+class TWipeCurtainH : public TWipeOrderHMask {  // 4, over columns; the mask is one row
  public:
   using TWipeOrderHMask::TWipeOrderHMask;
+  bool MakeMask() override;
+  std::int32_t MaskHeight() const override;
 };
-class TWipeCurtainV : public TWipeOrderVMask {  // 5
+class TWipeCurtainV : public TWipeOrderVMask {  // 5, over rows
  public:
   using TWipeOrderVMask::TWipeOrderVMask;
+  bool MakeMask() override;
 };
 
 // A direction of d degrees, clockwise from straight up, as radians clockwise from the right on
 // the screen (y downwards): d / 360 * 2 pi - pi / 2.
 double WipeDegreesToRadians(std::int32_t degrees);
 
-// Kind 31, the clock hand: P0 is the start angle in degrees. Parameters are stored unclamped.
+// Kind 31, the clock hand: P0 is the start angle in degrees; the hand sweeps clockwise round the
+// centre (with Reverse, counter-clockwise), the swept sector showing the new image. Parameters
+// are stored unclamped.
 class TWipeClockhand : public TWipeMask {
  public:
   using TWipeMask::TWipeMask;
@@ -223,10 +295,12 @@ class TWipeClockhand : public TWipeMask {
   double StartAngle = 0;
   // Stores the value; index 0 also sets StartAngle and CurrentAngle to its angle.
   void SetParam(std::int32_t index, std::int32_t value) override;
+  bool MakeMask() override;
 };
 
-// Kind 34, the fan, and kind 35, the double fan: P0 is the direction in degrees. Parameters are
-// stored unclamped.
+// Kind 34, the fan: a sector opens symmetrically about the direction P0 (degrees) until it covers
+// the full circle; kind 35, the double fan: two opposite sectors open about P0 and its opposite.
+// Reverse is ignored. Parameters are stored unclamped.
 class TWipeFan : public TWipeMask {
  public:
   using TWipeMask::TWipeMask;
@@ -234,25 +308,46 @@ class TWipeFan : public TWipeMask {
   double CurrentAngle = 0;
   // Stores the value; index 0 also sets CurrentAngle to its angle.
   void SetParam(std::int32_t index, std::int32_t value) override;
+  bool MakeMask() override;
 };
 class TWipeWFan : public TWipeMask {
  public:
   using TWipeMask::TWipeMask;
   double CurrentAngle = 0;
   void SetParam(std::int32_t index, std::int32_t value) override;
+  bool MakeMask() override;
 };
 
-// Kind 37, the block coil, and kind 38, random blocks: P0 is the block size, which their Prepare
-// bounds itself. Parameters are stored unclamped.
+// Kind 37, the block coil, and kind 38, random blocks: square blocks of B = min(H, min(W,
+// max(10, P0))) pixels, which Prepare stores back into P0, turn one after another. Parameters
+// are stored unclamped. With no blocks (an empty target, or before Prepare) MakeMask draws
+// nothing. The mask only accumulates: a smaller block index than before fills nothing.
 class TWipeBlockCoil : public TWipeMask {
  public:
   using TWipeMask::TWipeMask;
+  // The index of the last block filled: -1 before the first, or with Reverse the block count.
+  std::int32_t LastBlock = -1;
+  // The blocks in the order they turn; those at the right and bottom edges may reach past the
+  // mask and are cut when filled.
+  std::vector<TRect> Blocks;
   void SetParam(std::int32_t index, std::int32_t value) override;
+  // The base, then the spiral: clockwise from the top-left corner inwards.
+  void Prepare() override;
+  // Fills the blocks up to (count - 1) * Position div Duration; with Reverse from the centre of
+  // the spiral outwards, down to (count - 1) * (Duration - Position) div Duration.
+  bool MakeMask() override;
 };
 class TWipeBlockRandom : public TWipeMask {
  public:
   using TWipeMask::TWipeMask;
+  std::int32_t LastBlock = -1;
+  std::vector<TRect> Blocks;
   void SetParam(std::int32_t index, std::int32_t value) override;
+  // The base, then the blocks row by row, moved into Blocks in an order drawn from the program's
+  // generator (RandomBelow of the blocks left). Reverse is ignored.
+  void Prepare() override;
+  // As the block coil without Reverse.
+  bool MakeMask() override;
 };
 
 }  // namespace orvi

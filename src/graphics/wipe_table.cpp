@@ -14,45 +14,45 @@ constexpr std::size_t kTableSize = kWipeKindCount + 1;
 // A kind's row holds its class's constructor once the class draws; until then null, so that the
 // kind flips without a transition instead of running one that draws nothing.
 std::array<TWipeFactory, kTableSize> g_factories = {
-    nullptr,                  // 0: no transition
-    nullptr,                  // 1: TWipeFade
-    nullptr,                  // 2: TWipeBlindH
-    nullptr,                  // 3: TWipeBlindV
-    nullptr,                  // 4: TWipeCurtainH
-    nullptr,                  // 5: TWipeCurtainV
-    &MakeWipe<TWipeScrollH>,  // 6
-    &MakeWipe<TWipeScrollV>,  // 7
-    nullptr,                  // 8: TWipeGrid
-    nullptr,                  // 9: TWipeGridH
-    nullptr,                  // 10: TWipeGridV
-    nullptr,                  // 11: TWipeDither
-    nullptr,                  // 12: TWipeWhite
-    nullptr,                  // 13: TWipeBlack
-    nullptr,                  // 14: TWipeFlash
-    &MakeWipe<TWipeMosaic>,   // 15
-    &MakeWipe<TWipeSudareH>,  // 16
-    &MakeWipe<TWipeSudareV>,  // 17
-    nullptr,                  // 18: TWipeSpot
-    nullptr,                  // 19: TWipeShadow
-    nullptr,                  // 20: TWipeShadowWhite
-    nullptr,                  // 21: TWipeShadowBlack
-    &MakeWipe<TWipeSmall>,    // 22
-    &MakeWipe<TWipeBig>,      // 23
-    nullptr,                  // 24: TWipeRipple
-    nullptr,                  // 25: TWipeBlurWhite
-    nullptr,                  // 26: TWipeBlurBlack
-    &MakeWipe<TWipeTwistH>,   // 27
-    &MakeWipe<TWipeTwistV>,   // 28
-    nullptr,                  // 29: TWipeCrack
-    &MakeWipe<TWipeZoomin>,   // 30
-    nullptr,                  // 31: TWipeClockhand
-    &MakeWipe<TWipeRubberH>,  // 32
-    &MakeWipe<TWipeRubberV>,  // 33
-    nullptr,                  // 34: TWipeFan
-    nullptr,                  // 35: TWipeWFan
-    nullptr,                  // 36: TWipeCircle
-    nullptr,                  // 37: TWipeBlockCoil
-    nullptr,                  // 38: TWipeBlockRandom
+    nullptr,                      // 0: no transition
+    nullptr,                      // 1: TWipeFade
+    &MakeWipe<TWipeBlindH>,       // 2
+    &MakeWipe<TWipeBlindV>,       // 3
+    &MakeWipe<TWipeCurtainH>,     // 4
+    &MakeWipe<TWipeCurtainV>,     // 5
+    &MakeWipe<TWipeScrollH>,      // 6
+    &MakeWipe<TWipeScrollV>,      // 7
+    &MakeWipe<TWipeGrid>,         // 8
+    &MakeWipe<TWipeGridH>,        // 9
+    &MakeWipe<TWipeGridV>,        // 10
+    &MakeWipe<TWipeDither>,       // 11
+    nullptr,                      // 12: TWipeWhite
+    nullptr,                      // 13: TWipeBlack
+    nullptr,                      // 14: TWipeFlash
+    &MakeWipe<TWipeMosaic>,       // 15
+    &MakeWipe<TWipeSudareH>,      // 16
+    &MakeWipe<TWipeSudareV>,      // 17
+    nullptr,                      // 18: TWipeSpot
+    nullptr,                      // 19: TWipeShadow
+    nullptr,                      // 20: TWipeShadowWhite
+    nullptr,                      // 21: TWipeShadowBlack
+    &MakeWipe<TWipeSmall>,        // 22
+    &MakeWipe<TWipeBig>,          // 23
+    nullptr,                      // 24: TWipeRipple
+    nullptr,                      // 25: TWipeBlurWhite
+    nullptr,                      // 26: TWipeBlurBlack
+    &MakeWipe<TWipeTwistH>,       // 27
+    &MakeWipe<TWipeTwistV>,       // 28
+    nullptr,                      // 29: TWipeCrack
+    &MakeWipe<TWipeZoomin>,       // 30
+    &MakeWipe<TWipeClockhand>,    // 31
+    &MakeWipe<TWipeRubberH>,      // 32
+    &MakeWipe<TWipeRubberV>,      // 33
+    &MakeWipe<TWipeFan>,          // 34
+    &MakeWipe<TWipeWFan>,         // 35
+    &MakeWipe<TWipeCircle>,       // 36
+    &MakeWipe<TWipeBlockCoil>,    // 37
+    &MakeWipe<TWipeBlockRandom>,  // 38
 };
 
 // What P0 and P1 mean is each kind's own; kinds not listed take (0, 0).
