@@ -22,4 +22,8 @@ void RegisterTextFunctions();
 // and dates as float day counts.
 void RegisterNumberFunctions();
 
+// The scene: properties by id, item states, object names and coordinates, creating and deleting
+// objects, layers, cabinets and the input method, over the global scene root.
+void RegisterSceneFunctions();
+
 }  // namespace orvi

@@ -12,7 +12,8 @@ std::unique_ptr<TSysFuncMan> SysFuncMan;
 namespace {
 
 // Every family's bodies, one entry per family unit.
-void (*const kFamilies[])() = {RegisterTextFunctions, RegisterNumberFunctions};
+void (*const kFamilies[])() = {RegisterTextFunctions, RegisterNumberFunctions,
+                               RegisterSceneFunctions};
 
 // The bodies by id, the families' registered on first use. A plain flag, not a function-local
 // static's initialiser, guards the families, since they register through Register, which comes
