@@ -738,4 +738,139 @@ TEST_F(BuiltinsScene, FunctionRows) {
   EXPECT_TRUE(menu->Enabled[2]);
 }
 
+// ListCompo: the names by type, parent and depth, written into its array argument; an empty
+// listing leaves one empty element.
+TEST_F(BuiltinsScene, ListCompo) {
+  auto* a = Make<TStoreAll>(QT_BOX, "a");
+  Make<TStoreAll>(QT_BOX, "a1", a);
+  auto* a2 = Make<TTestItemControl>(QT_MENU, "a2", a);
+  Make<TStoreAll>(QT_BOX, "a21", a2);
+  Make<TTestEdit>(QT_EDIT, "e");
+  Make<TStoreAll>(QT_BOX, "b", Scene->GetBackLayer());
+  Make<TTimerLike>(QT_TIMER, "t");
+  struct TCase {
+    std::vector<O> args;  // after the array
+    std::vector<std::string> names;
+  };
+  const std::vector<std::string> every = {"a", "a1", "a2", "a21", "e", "b", "t"};
+  const TCase cases[] = {
+      {{}, every},
+      {{O::I(0)}, every},
+      {{O::I(300)}, every},  // 300's low 8 bits are 44: above the last type, so every type
+      {{O::I(28)}, every},
+      {{O::I(QT_BOX)}, {"a", "a1", "a21", "b"}},
+      {{O::I(QT_BOX + 256)}, {"a", "a1", "a21", "b"}},
+      {{O::I(QT_EDIT), O::S("ALL")}, {"e"}},
+      {{O::I(0), O::S("all")}, {""}},  // no object is named "all"
+      {{O::I(0), O::S("missing")}, {""}},
+      {{O::I(0), O::S("")}, {"a", "e"}},  // the active layer's own children
+      {{O::I(0), O::S("\001")}, {"b"}},
+      {{O::I(0), O::S("a")}, {"a1", "a2"}},
+      {{O::I(0), O::S("a"), O::B(true)}, {"a1", "a2", "a21"}},
+      {{O::I(0), O::S(""), O::B(true)}, {"a", "a1", "a2", "a21", "e"}},
+      // The type filter also keeps the listing from descending through other types.
+      {{O::I(QT_BOX), O::S("a"), O::B(true)}, {"a1"}},
+      {{O::I(QT_TIMER), O::S("")}, {""}},
+      {{O::I(0), O::S("ALL"), O::B(true)}, every},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.names));
+    TCustomParam& list = Var("list", PT_STR);
+    list.SetDims({3, 2});
+    list.FillStr("old");
+    std::vector<O> args = {O::V("list")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const TOutcome got = Call("ListCompo", args);
+    EXPECT_EQ(got.Error, "");
+    EXPECT_EQ(int(got.Kind), int(PT_INT));
+    const bool none = c.names == std::vector<std::string>{""};
+    EXPECT_EQ(got.Text, std::to_string(none ? 0 : c.names.size()));
+    TCustomParam& after = *ParamMan->FindVariableItem("list")->Value;
+    EXPECT_EQ(after.GetDimCount(), 1);
+    std::vector<std::string> names;
+    for (std::int32_t i = 0; i < after.GetCount(); ++i) names.push_back(after.GetStrAt(i));
+    EXPECT_EQ(names, c.names);
+    ParamMan->DeleteVariable("list");
+  }
+  // A literal array argument takes the names into a scratch copy: only the count remains.
+  EXPECT_EQ(Call("ListCompo", {O::S("x"), O::I(QT_EDIT)}).Text, "1");
+  // An integer array takes the names as integers, as its kind converts them.
+  Var("ints", PT_INT);
+  EXPECT_EQ(Call("ListCompo", {O::V("ints"), O::I(QT_TIMER)}).Text, "1");
+  EXPECT_EQ(ParamMan->FindVariableItem("ints")->Value->GetCount(), 1);
+}
+
+// CreateObject: the factory's kind of the low 8 bits, named, on the named control or the active
+// layer.
+TEST_F(BuiltinsScene, CreateObject) {
+  auto* holder = Make<TStoreAll>(QT_BOX, "holder");
+  Make<TTimerLike>(QT_TIMER, "timer");
+  struct TCase {
+    std::vector<O> args;
+    std::string result;
+    std::int32_t type = 0;          // of the object made
+    TOrviObject* parent = nullptr;  // the object's parent, when one was made
+  };
+  TOrviBase* active = Scene->GetActiveLayer();
+  TOrviBase* back = Scene->GetBackLayer();
+  const TCase cases[] = {
+      {{O::I(QT_MAP), O::S("n0")}, "FALSE"},
+      {{O::I(0), O::S("n0")}, "FALSE"},
+      {{O::I(1), O::S("n0")}, "FALSE"},
+      {{O::I(28), O::S("n0")}, "FALSE"},
+      {{O::I(300), O::S("n0")}, "FALSE"},  // 44
+      {{O::I(0x82), O::S("n1")}, "TRUE", QT_BOX, active},
+      {{O::I(0x102), O::S("n2")}, "TRUE", QT_BOX, active},
+      {{O::I(QT_BOX), O::S("n3"), O::S("missing")}, "TRUE", QT_BOX, active},
+      {{O::I(QT_BOX), O::S("n4"), O::S("holder")}, "TRUE", QT_BOX, holder},
+      {{O::I(QT_BOX), O::S("n5"), O::S("\001")}, "TRUE", QT_BOX, back},
+      {{O::I(QT_BOX), O::S("n6"), O::S("\001BASE1")}, "TRUE", QT_BOX, back},
+      {{O::I(QT_BOX), O::S("n7"), O::S("timer")}, "TRUE", QT_BOX, active},  // not a control
+      {{O::I(QT_EDIT), O::S("n8"), O::S("")}, "TRUE", QT_EDIT, active},
+      {{O::I(QT_TIMER), O::S("n9"), O::S("holder")}, "TRUE", QT_TIMER, nullptr},
+      {{O::I(QT_CABINET), O::S("n10")}, "TRUE", QT_CABINET, active},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.args[1].Text);
+    const std::int32_t before = Scene->GetObjectCount();
+    const TOutcome got = Call("CreateObject", c.args);
+    EXPECT_EQ(got.Error, "");
+    EXPECT_EQ(int(got.Kind), int(PT_BOOL));
+    EXPECT_EQ(got.Text, c.result);
+    TOrviObject* made = Scene->FindObject(c.args[1].Text);
+    if (c.result == "FALSE") {
+      EXPECT_EQ(Scene->GetObjectCount(), before);
+      EXPECT_EQ(made, nullptr);
+      continue;
+    }
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetCompoType(), c.type);
+    EXPECT_EQ(made->GetParent(), c.parent);
+  }
+  // A name already borne releases its bearer, as any renaming does.
+  EXPECT_EQ(Call("CreateObject", {O::I(QT_EDIT), O::S("holder")}).Text, "TRUE");
+  EXPECT_EQ(Scene->FindObject("holder")->GetCompoType(), QT_EDIT);
+  // A kind whose maker is not installed raises the factory's error: the expression ends there.
+  const TOutcome unbuilt = Run(TExprWriter()
+                                   .Op(ocFunc, "____0", {O::I(QT_HTTP), O::S("h")}, 161)
+                                   .Op(ocTo, "ran", {O::I(1)}));
+  EXPECT_NE(unbuilt.Error, "");
+  EXPECT_EQ(unbuilt.Error.find("QT_HTTP") != std::string::npos, true) << unbuilt.Error;
+  EXPECT_EQ(Scene->FindObject("h"), nullptr);
+  EXPECT_EQ(ParamMan->FindVariableItem("ran"), nullptr);
+}
+
+// Without a scene root every function answers "not found".
+TEST_F(BuiltinsScene, NoScene) {
+  Bases = nullptr;
+  EXPECT_EQ(Call("Exists", {O::S("")}).Text, "FALSE");
+  EXPECT_EQ(Call("GetProp", {O::S(""), O::I(PR_LEFT)}).Text, "0");
+  EXPECT_EQ(Call("ToScreenX", {O::S(""), O::I(9)}).Text, "9");
+  EXPECT_EQ(Call("CreateObject", {O::I(QT_BOX), O::S("x")}).Text, "FALSE");
+  EXPECT_EQ(Call("ListCompo", {O::S("x")}).Text, "0");
+  EXPECT_EQ(Call("InPrimary", {O::S("\001BASE0")}).Text, "FALSE");
+  EXPECT_EQ(Call("IndexOfMenu", {O::S(""), O::S("")}).Text, "-1");
+  Bases = Scene.get();
+}
+
 }  // namespace

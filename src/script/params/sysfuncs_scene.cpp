@@ -189,8 +189,12 @@ void ListCompo(TSysCall& c) {
   if (scene != nullptr) scene->ListObjectNames(names, type, recursive, parent);
   TCustomParam& list = c.Writable(0);
   if (names.empty()) {
+    // One empty element, as a plain value: the dimension list goes too, where cutting the count
+    // alone would leave an array whose dimensions promise elements it no longer has (and writing
+    // through a reference's element index would miss the one element left).
+    list.ClearDims();
     list.SetCount(1);
-    list.SetStr(std::string());
+    list.SetStrAt(0, std::string());
   } else {
     list.SetDims({static_cast<std::int32_t>(names.size())});
     for (std::size_t i = 0; i < names.size(); ++i)
