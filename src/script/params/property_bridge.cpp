@@ -102,7 +102,7 @@ void GetPropByIndex(TParamCollectionItem& target, TOrviObject& object, std::int3
       return;
     case PR_HANDLEKEY:
       // As a flag, so that an integer variable receives 0 or 1.
-      value.SetFlag(object.GetHandleKey() != 0);
+      value.SetFlag(IntOf(ReadProperty(object, pid)) != 0);
       return;
     default:
       Store(value, ReadProperty(object, pid));
