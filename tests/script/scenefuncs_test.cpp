@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/dibx.h"
 #include "scene/qitems/baselist.h"
 #include "scene/qitems/objecttypes.h"
 #include "scene/qitems/orvibase.h"
@@ -871,6 +872,29 @@ TEST_F(BuiltinsScene, NoScene) {
   EXPECT_EQ(Call("InPrimary", {O::S("\001BASE0")}).Text, "FALSE");
   EXPECT_EQ(Call("IndexOfMenu", {O::S(""), O::S("")}).Text, "-1");
   Bases = Scene.get();
+}
+
+// A layer's size written by a script resizes its surface only within the bounds of a screen: a
+// width of 16 Mi would otherwise take gigabytes for one layer.
+TEST_F(BuiltinsScene, LayerSizeStaysBounded) {
+  TOrviBase* layer = Scene->GetActiveLayer();
+  struct TCase {
+    std::int32_t Width, Height;
+    std::int32_t SurfaceWidth, SurfaceHeight;
+  };
+  const TCase cases[] = {
+      {800, 600, 800, 600},   {16777215, 600, 800, 600}, {8192, 600, 8192, 600},
+      {8193, 600, 8192, 600}, {4096, 4096, 4096, 4096},  {4096, 4097, 4096, 4096},
+      {320, 200, 320, 200},   {-5, 200, 320, 200},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height));
+    EXPECT_EQ(SetProp("", PR_WIDTH, O::I(c.Width)), "");
+    EXPECT_EQ(SetProp("", PR_HEIGHT, O::I(c.Height)), "");
+    EXPECT_EQ(GetProp("", PR_WIDTH).Text, std::to_string(c.Width));  // the property keeps it
+    EXPECT_EQ(layer->GetLayerSurface()->GetWidth(), c.SurfaceWidth);
+    EXPECT_EQ(layer->GetLayerSurface()->GetHeight(), c.SurfaceHeight);
+  }
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TPropertyValue Load(const TCustomParam& value, std::uint8_t type) {
 
 }  // namespace
 
-void GetPropByIndex(TParamCollectionItem& target, TOrviObject& object, std::int32_t id) {
+void GetPropByIndex(TParamCollectionItem& target, const TOrviObject& object, std::int32_t id) {
   const TPropertyId pid = IdOf(id);
   if (pid >= kPropertyCount) throw EOrviError("GetPropエラー");
   TCustomParam& value = *target.Value;

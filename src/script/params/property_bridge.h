@@ -17,7 +17,7 @@ class TOrviObject;
 // Stores property `id` (taken modulo 256) of `object` into the target through its value's setter
 // of the property's type (SetInt, SetFlag, SetStr, SetFloat), so the target's own kind converts
 // it. Raises "GetPropエラー" for an id above 170.
-void GetPropByIndex(TParamCollectionItem& target, TOrviObject& object, std::int32_t id);
+void GetPropByIndex(TParamCollectionItem& target, const TOrviObject& object, std::int32_t id);
 
 // Reads `value` with its getter of the property's type (GetInt, GetFlag, GetStr, GetFloat) and
 // writes it into property `id` (taken modulo 256) of `object`; writes to read-only ids do nothing.
