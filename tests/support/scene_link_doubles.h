@@ -31,7 +31,7 @@ class TTestItemControl : public TOrviControl {
   void SetItemSelected(std::int32_t i, bool v) override { Tell("selected", i, v, Selected); }
   std::int32_t GetItemGroupIndex(std::int32_t i) const override {
     Log.push_back("group " + std::to_string(i));
-    return i * 10;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(i) * 10u);  // any index
   }
   std::string GetItemText(std::int32_t i) const override {
     Log.push_back("text " + std::to_string(i));
