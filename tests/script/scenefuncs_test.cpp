@@ -24,6 +24,7 @@
 #include "script/params/property_bridge.h"
 #include "script/params/property_table.h"
 #include "script/params/sysfunc_table.h"
+#include "script/params/sysfuncs.h"
 #include "script/params/vartable.h"
 #include "support/error_of.h"
 #include "support/expr_writer.h"
@@ -791,6 +792,31 @@ TEST_F(BuiltinsScene, ListCompo) {
     std::vector<std::string> names;
     for (std::int32_t i = 0; i < after.GetCount(); ++i) names.push_back(after.GetStrAt(i));
     EXPECT_EQ(names, c.names);
+    ParamMan->DeleteVariable("list");
+  }
+  // A reference to one element of an array: an empty listing still leaves one plain element,
+  // whatever element the reference was bound to.
+  {
+    TCustomParam& list = Var("list", PT_STR);
+    list.SetDims({2, 3});
+    TParamVar element;
+    element.VariableName = "list";
+    element.ElementIndex = 4;
+    element.BindReference();
+    TParamInt type;
+    type.SetInt(QT_TIMER);
+    TParamStr parent;
+    parent.SetStr("missing");
+    TParamCollectionItem target;
+    const std::vector<TCustomParam*> args = {&element, &type, &parent};
+    TSysFuncMan man;
+    EXPECT_EQ(ErrorOf([&] { man.Execute(target, 32, args); }), "");
+    EXPECT_EQ(target.Value->GetInt(), 0);
+    element.Unbind();
+    TCustomParam& after = *ParamMan->FindVariableItem("list")->Value;
+    EXPECT_EQ(after.GetDimCount(), 1);
+    EXPECT_EQ(after.GetCount(), 1);
+    EXPECT_EQ(after.GetStr(), "");
     ParamMan->DeleteVariable("list");
   }
   // A literal array argument takes the names into a scratch copy: only the count remains.
