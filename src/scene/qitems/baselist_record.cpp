@@ -5,6 +5,7 @@
 #include "core/records.h"
 #include "core/streamcounts.h"
 #include "scene/qitems/baselist.h"
+#include "scene/qitems/layer_surface.h"
 #include "scene/qitems/orvibase.h"
 #include "scene/qitems/orvicontrol.h"
 
@@ -21,8 +22,8 @@ constexpr std::int32_t kNewestVersion = 144;
 
 // A scene size sizes the back buffer and both layer surfaces: anything beyond these is no real
 // game's screen.
-constexpr std::int32_t kMaxSide = 8192;
-constexpr std::int64_t kMaxPixels = std::int64_t{16} * 1024 * 1024;
+constexpr std::int32_t kMaxSide = kMaxSurfaceSide;
+constexpr std::int64_t kMaxPixels = kMaxSurfacePixels;
 
 // The fewest bytes an object of the list takes in a record of `version`: its type id byte and
 // the object record with empty strings. Kinds only append to it.

@@ -37,8 +37,11 @@ TCustomDIBX* TOrviBase::GetSurface() const {
   return shared ? scene->GetSurface() : m_surface.get();
 }
 
+// A size beyond any screen's (a script may set a layer's size to any int32) keeps the surface
+// it has, rather than taking gigabytes: drawing clips to the surface.
 void TOrviBase::ResizeSurface() {
   if (m_surface == nullptr || GetWidth() <= 0 || GetHeight() <= 0) return;
+  if (!IsSurfaceSize(GetWidth(), GetHeight())) return;
   m_surface->SetSize(GetWidth(), GetHeight(), DisplayDepth());
 }
 

@@ -38,7 +38,8 @@ class TOrviBase : public TOrviControl {
   // The layer's own surface.
   TCustomDIBX* GetLayerSurface() const { return m_surface.get(); }
 
-  // The control setter, then the own surface is resized when both sizes are above 0.
+  // The control setter, then the own surface is resized when both sizes are above 0 and within
+  // the surface bounds (IsSurfaceSize); a larger size keeps the surface as it was.
   void SetWidth(std::int32_t value) override;
   void SetHeight(std::int32_t value) override;
 

@@ -24,5 +24,8 @@ void RegisterNumberFunctions();
 
 // The script tables: the tables of the table manager, their fields, records and searches.
 void RegisterTableFunctions();
+// The scene: properties by id, item states, object names and coordinates, creating and deleting
+// objects, layers, cabinets and the input method, over the global scene root.
+void RegisterSceneFunctions();
 
 }  // namespace orvi
