@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -537,6 +538,13 @@ void TDIBX::StretchDrawAddMasked(const TRect& destRect, TCustomDIBX& source, con
   TCustomDIBX::StretchDrawAddMasked(destRect, source, srcRect, mirrorH, flipV, mask, level);
 }
 
+namespace {
+
+// The most a zoomed tile fill keeps of gathered source rows, pixels and coverage.
+constexpr std::size_t kTileRowCacheBytes = std::size_t{4} << 20;
+
+}  // namespace
+
 bool TDIBX::TileFillRows(TRowJob job, const TRect& rect, TCustomDIBX& source, double zoomX,
                          double zoomY, std::int32_t offsetX, std::int32_t offsetY, bool mirrorH,
                          bool flipV, TDIBX* mask) {
@@ -580,21 +588,41 @@ bool TDIBX::TileFillRows(TRowJob job, const TRect& rect, TCustomDIBX& source, do
   gather.MaskPitch = mask != nullptr ? mask->GetPitch() : 0;
   gather.Columns = columns.data();
   const std::size_t size = job.Format == rf8888 ? 4 : 2;
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * size);
-  std::vector<std::uint8_t> coverage(static_cast<std::size_t>(width));
+  const std::int32_t height = w.Rect.Bottom - w.Rect.Top;
+  // A pattern shorter than the rectangle brings the walk back to the same source rows: each is
+  // gathered once into a cache of one row a source row, as long as that stays small. Otherwise
+  // only an enlarged row's repeats reuse the last row gathered.
+  const std::int64_t stepY = w.StepY < 0 ? -w.StepY : w.StepY;
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * (size + 1);
+  const bool cached = stepY != 0 &&
+                      static_cast<std::int64_t>(w.H) * 65536 < std::int64_t{height} * stepY &&
+                      static_cast<std::size_t>(w.H) * rowBytes <= kTileRowCacheBytes;
+  const std::size_t slots = cached ? static_cast<std::size_t>(w.H) : 1;
+  std::vector<std::uint8_t> pixels(slots * width * size), coverage(slots * width);
+  std::vector<std::int32_t> slotOf(cached ? static_cast<std::size_t>(w.H) : 0, -1);
+  std::int32_t used = 0;
   const std::ptrdiff_t pitch = GetPitch();
   std::int64_t py = w.Y0, gathered = -1;
   // Every row is drawn: the row position never leaves the source.
-  for (std::int32_t row = 0; row < w.Rect.Bottom - w.Rect.Top; ++row, py = w.NextRow(py)) {
+  for (std::int32_t row = 0; row < height; ++row, py = w.NextRow(py)) {
     const std::int64_t r = py >> 16;
-    // Enlarged rows repeat their source row: it is gathered once for all of them.
-    if (r != gathered) {
+    std::size_t slot = 0;
+    if (cached) {
+      std::int32_t& s = slotOf[static_cast<std::size_t>(r)];
+      if (s < 0) {
+        s = used++;
+        gather.RowBase = r;
+        GatherRow(gather, pixels.data() + static_cast<std::size_t>(s) * width * size,
+                  coverage.data() + static_cast<std::size_t>(s) * width, width);
+      }
+      slot = static_cast<std::size_t>(s);
+    } else if (r != gathered) {
       gather.RowBase = r;
       GatherRow(gather, pixels.data(), coverage.data(), width);
       gathered = r;
     }
-    RunRowJob(job, width, 1, destLock.Bits() + pitch * row, 0, pixels.data(), 0, coverage.data(),
-              0);
+    RunRowJob(job, width, 1, destLock.Bits() + pitch * row, 0, pixels.data() + slot * width * size,
+              0, coverage.data() + slot * width, 0);
   }
   return true;
 }
@@ -692,17 +720,33 @@ void TDIBX::TileFill(const TRect& rect, TCustomDIBX& source, std::int32_t offset
   const std::ptrdiff_t size = *format == rf8888 ? 4 : 2;
   const std::ptrdiff_t pitch = GetPitch(), sourcePitch = from->GetPitch();
   const std::int32_t width = cut.Right - cut.Left;
+  const auto rowBytes = static_cast<std::size_t>(size * width);
+  // The first run and one whole period after it are moved from the source; from the first
+  // run's end on the row repeats with the period, so the rest doubles what is already there.
+  const std::int32_t periodic = columns.FirstRun;
+  const std::int32_t built = static_cast<std::int32_t>(
+      std::min<std::int64_t>(width, std::int64_t{periodic} + columns.Period));
   std::int32_t sy = rows.First, rowRun = rows.FirstRun;
   for (std::int32_t row = 0; row < cut.Bottom - cut.Top; ++row) {
     std::uint8_t* dest = destLock.Bits() + pitch * row;
-    const std::uint8_t* sourceRow = sourceLock.Bits() + sourcePitch * sy;
-    std::int32_t done = 0, sx = columns.First, run = columns.FirstRun;
-    while (done < width) {
-      const std::int32_t n = std::min(run, width - done);
-      RunRowJob(job, n, 1, dest + size * done, 0, sourceRow + size * sx, 0, nullptr, 0);
-      done += n;
-      sx = columns.Wrap;
-      run = columns.Period;
+    if (row >= rows.Period) {
+      // Rows repeat with the source's height: this one is the row a period above.
+      std::memcpy(dest, dest - pitch * rows.Period, rowBytes);
+    } else {
+      const std::uint8_t* sourceRow = sourceLock.Bits() + sourcePitch * sy;
+      std::int32_t done = 0, sx = columns.First, run = columns.FirstRun;
+      while (done < built) {
+        const std::int32_t n = std::min(run, built - done);
+        RunRowJob(job, n, 1, dest + size * done, 0, sourceRow + size * sx, 0, nullptr, 0);
+        done += n;
+        sx = columns.Wrap;
+        run = columns.Period;
+      }
+      while (done < width) {
+        const std::int32_t n = std::min(done - periodic, width - done);
+        std::memcpy(dest + size * done, dest + size * periodic, static_cast<std::size_t>(size * n));
+        done += n;
+      }
     }
     if (--rowRun == 0) {
       sy = rows.Wrap;
