@@ -349,7 +349,8 @@ class TCustomDIBX {
   // 255 (or below 0 with low byte 255) copies, 1..254 blend, above 255 add (StretchDrawAdd,
   // StretchDrawAddMasked), so 0 and 256 draw nothing and 257..511 add at alpha - 256. An empty
   // srcRect, a zoom that is not a finite number above 0, a period below one pixel, a period of
-  // 2^40 pixels or more and a tile of 2^30 pixels or more draw nothing.
+  // 2^40 pixels or more, a tile of 2^30 pixels or more and a tile longer than 256 periods draw
+  // nothing.
   virtual void TileStretchDraw(const TRect& destRect, std::int32_t spacingX, std::int32_t spacingY,
                                double zoomX, double zoomY, TCustomDIBX& source,
                                const TRect& srcRect, bool transparent, bool mirrorH, bool flipV,

@@ -60,9 +60,12 @@ struct TTileSpan {
 };
 
 // The tiles of one axis of a tile draw, [destLo, destHi) from a source span [srcLo, srcHi) with
-// the offset's phase and the gap, cut to the visible span [lo, hi). An unmirrored unscaled draw
-// maps its pixels one to one, so a tile cut here draws exactly what the narrowed clip would leave
-// of it; cutting first keeps every position inside int32 and skips the tiles that draw nothing.
+// the offset's phase and the gap, cut to the visible span [lo, hi) and to the source's own
+// columns (rows) [0, sourceSize). An unmirrored unscaled draw maps its pixels one to one and cuts
+// its source rectangle to the source, moving the destination with it, so a tile cut here draws
+// exactly what the draw would draw of it; cutting first keeps every position inside int32 and
+// skips the tiles that would draw nothing, so a destination rectangle of any size costs no more
+// than the tiles that reach the surface.
 //
 // The walk is in 64 bits and advances by the tile's full size plus the gap. The classic walk
 // advanced by the width left after cutting a tile at destHi, which with any negative gap stands
@@ -70,18 +73,19 @@ struct TTileSpan {
 // an advance below one pixel lays the first tile only.
 std::vector<TTileSpan> TileSpans(std::int64_t destLo, std::int64_t destHi, std::int64_t srcLo,
                                  std::int64_t srcHi, std::int64_t offset, std::int64_t gap,
-                                 std::int64_t lo, std::int64_t hi) {
+                                 std::int64_t lo, std::int64_t hi, std::int64_t sourceSize) {
   std::vector<TTileSpan> spans;
   const std::int64_t size = srcHi - srcLo;
   if (destLo >= destHi || size <= 0) return spans;
   const auto add = [&](std::int64_t at, std::int64_t from, std::int64_t count) {
     count = std::min(count, destHi - at);
-    if (at < lo) {
-      from += lo - at;
-      count -= lo - at;
-      at = lo;
+    const std::int64_t cut = std::max(lo - at, -from);
+    if (cut > 0) {
+      from += cut;
+      count -= cut;
+      at += cut;
     }
-    count = std::min(count, hi - at);
+    count = std::min({count, hi - at, sourceSize - from});
     if (count > 0) {
       spans.push_back({static_cast<std::int32_t>(at), static_cast<std::int32_t>(from),
                        static_cast<std::int32_t>(count)});
@@ -92,10 +96,17 @@ std::vector<TTileSpan> TileSpans(std::int64_t destLo, std::int64_t destHi, std::
   add(destLo, first, srcHi - first);
   const std::int64_t advance = size + gap;
   if (advance < 1) return spans;
+  // A later tile at `at` shows source column c at at + c - srcLo: it can draw only when that
+  // meets [lo, hi) for some c in [max(srcLo, 0), min(srcHi, sourceSize)).
+  const std::int64_t readLo = std::max<std::int64_t>(srcLo, 0);
+  const std::int64_t readHi = std::min(srcHi, sourceSize);
+  if (readLo >= readHi) return spans;
+  // `at` must lie above reachLo and below reachHi.
+  const std::int64_t reachLo = lo - (readHi - srcLo);
+  const std::int64_t reachHi = std::min(hi - (readLo - srcLo), destHi);
   std::int64_t at = destLo + (srcHi - first) + gap;
-  // Tiles that end at or before lo draw nothing.
-  if (at + size <= lo) at += (lo - size - at) / advance * advance;
-  for (; at < destHi && at < hi; at += advance) add(at, srcLo, size);
+  if (at <= reachLo) at += (reachLo - at) / advance * advance;
+  for (; at < reachHi; at += advance) add(at, srcLo, size);
   return spans;
 }
 
@@ -104,8 +115,8 @@ std::vector<TTileSpan> TileSpans(std::int64_t destLo, std::int64_t destHi, std::
 // nothing is drawn.
 template <typename TDrawTile>
 void TileWalk(TCustomDIBX& target, const TRect& destRect, std::int32_t gapX, std::int32_t gapY,
-              const TRect& srcRect, std::int32_t offsetX, std::int32_t offsetY,
-              TDrawTile drawTile) {
+              const TCustomDIBX& source, const TRect& srcRect, std::int32_t offsetX,
+              std::int32_t offsetY, TDrawTile drawTile) {
   if (RectIsEmpty(srcRect)) return;
   TRect narrowed;
   if (!NarrowedClip(target, destRect, narrowed)) return;
@@ -114,10 +125,10 @@ void TileWalk(TCustomDIBX& target, const TRect& destRect, std::int32_t gapX, std
   if (RectIsEmpty(visible)) return;
   const std::vector<TTileSpan> columns =
       TileSpans(destRect.Left, destRect.Right, srcRect.Left, srcRect.Right, offsetX, gapX,
-                visible.Left, visible.Right);
+                visible.Left, visible.Right, source.GetWidth());
   const std::vector<TTileSpan> rows =
       TileSpans(destRect.Top, destRect.Bottom, srcRect.Top, srcRect.Bottom, offsetY, gapY,
-                visible.Top, visible.Bottom);
+                visible.Top, visible.Bottom, source.GetHeight());
   for (const TTileSpan& row : rows) {
     for (const TTileSpan& column : columns) {
       drawTile(column.At, row.At,
@@ -131,6 +142,10 @@ constexpr double kMaxPeriod = 1099511627776.0;  // 2^40 pixels
 // Tiles from here on are refused: their rectangles would leave int32.
 constexpr double kMaxTile = 1073741824.0;  // 2^30 pixels
 
+// Tiles longer than this many periods are refused: every pixel would take that many stretches,
+// far past any use, and the walk would run for as long.
+constexpr double kMaxOverlap = 256.0;
+
 // v rounded to the nearest integer, a tie to the even one; |v| is below 2^62.
 std::int64_t Nearest(double v) {
   return static_cast<std::int64_t>(std::nearbyint(v));
@@ -143,7 +158,8 @@ enum TStretchPhase { spExact, spTruncatedPitch };
 // The left (top) edges of one axis of a tiled stretch draw's tiles, [destLo, destHi) with the
 // tiles `tile` pixels long, that meet the visible span [lo, hi). False (nothing drawn) for a
 // zoom that is not a finite number above 0, a period below one pixel (whose phase would divide
-// by 0, or by its truncation 0), and a period or tile too large for the positions.
+// by 0, or by its truncation 0), a period or tile too large for the positions, and a tile longer
+// than kMaxOverlap periods.
 bool StretchEdges(std::int32_t destLo, std::int32_t destHi, std::int32_t spacing, double zoom,
                   std::int64_t size, std::int32_t offset, TStretchPhase phase, std::int32_t lo,
                   std::int32_t hi, std::int64_t& tile, std::vector<std::int32_t>& edges) {
@@ -153,6 +169,7 @@ bool StretchEdges(std::int32_t destLo, std::int32_t destHi, std::int32_t spacing
   const double zoomed = std::trunc(static_cast<double>(size) * zoom);
   if (!(zoomed < kMaxTile)) return false;
   tile = std::max<std::int64_t>(1, static_cast<std::int64_t>(zoomed));
+  if (static_cast<double>(tile) > kMaxOverlap * period) return false;
   std::int64_t x0;
   if (phase == spExact) {
     const double q = static_cast<double>(offset) / period;
@@ -347,7 +364,7 @@ bool PrepareTileCopy(const TCustomDIBX& target, const TRect& rect, const TCustom
 void TCustomDIBX::TileDraw(const TRect& destRect, std::int32_t gapX, std::int32_t gapY,
                            TCustomDIBX& source, const TRect& srcRect, bool transparent,
                            std::int32_t offsetX, std::int32_t offsetY) {
-  TileWalk(*this, destRect, gapX, gapY, srcRect, offsetX, offsetY,
+  TileWalk(*this, destRect, gapX, gapY, source, srcRect, offsetX, offsetY,
            [&](std::int32_t x, std::int32_t y, const TRect& tile) {
              Draw(x, y, source, tile, transparent, false, false);
            });
@@ -356,7 +373,7 @@ void TCustomDIBX::TileDraw(const TRect& destRect, std::int32_t gapX, std::int32_
 void TCustomDIBX::TileDrawAlpha(const TRect& destRect, std::int32_t gapX, std::int32_t gapY,
                                 TCustomDIBX& source, const TRect& srcRect, bool transparent,
                                 std::int32_t alpha, std::int32_t offsetX, std::int32_t offsetY) {
-  TileWalk(*this, destRect, gapX, gapY, srcRect, offsetX, offsetY,
+  TileWalk(*this, destRect, gapX, gapY, source, srcRect, offsetX, offsetY,
            [&](std::int32_t x, std::int32_t y, const TRect& tile) {
              DrawAlpha(x, y, source, tile, transparent, false, false, alpha);
            });
@@ -365,7 +382,7 @@ void TCustomDIBX::TileDrawAlpha(const TRect& destRect, std::int32_t gapX, std::i
 void TCustomDIBX::TileDrawAdd(const TRect& destRect, std::int32_t gapX, std::int32_t gapY,
                               TCustomDIBX& source, const TRect& srcRect, bool transparent,
                               std::int32_t level, std::int32_t offsetX, std::int32_t offsetY) {
-  TileWalk(*this, destRect, gapX, gapY, srcRect, offsetX, offsetY,
+  TileWalk(*this, destRect, gapX, gapY, source, srcRect, offsetX, offsetY,
            [&](std::int32_t x, std::int32_t y, const TRect& tile) {
              DrawAdd(x, y, source, tile, transparent, false, false, level);
            });
@@ -374,7 +391,7 @@ void TCustomDIBX::TileDrawAdd(const TRect& destRect, std::int32_t gapX, std::int
 void TCustomDIBX::TileDrawMasked(const TRect& destRect, std::int32_t gapX, std::int32_t gapY,
                                  TCustomDIBX& source, const TRect& srcRect, TDIBX& mask,
                                  std::int32_t offsetX, std::int32_t offsetY) {
-  TileWalk(*this, destRect, gapX, gapY, srcRect, offsetX, offsetY,
+  TileWalk(*this, destRect, gapX, gapY, source, srcRect, offsetX, offsetY,
            [&](std::int32_t x, std::int32_t y, const TRect& tile) {
              DrawMasked(x, y, source, tile, false, false, mask);
            });
@@ -384,7 +401,7 @@ void TCustomDIBX::TileDrawAlphaMasked(const TRect& destRect, std::int32_t gapX, 
                                       TCustomDIBX& source, const TRect& srcRect, TDIBX& mask,
                                       std::int32_t alpha, std::int32_t offsetX,
                                       std::int32_t offsetY) {
-  TileWalk(*this, destRect, gapX, gapY, srcRect, offsetX, offsetY,
+  TileWalk(*this, destRect, gapX, gapY, source, srcRect, offsetX, offsetY,
            [&](std::int32_t x, std::int32_t y, const TRect& tile) {
              DrawAlphaMasked(x, y, source, tile, false, false, mask, alpha);
            });
@@ -394,7 +411,7 @@ void TCustomDIBX::TileDrawAddMasked(const TRect& destRect, std::int32_t gapX, st
                                     TCustomDIBX& source, const TRect& srcRect, TDIBX& mask,
                                     std::int32_t level, std::int32_t offsetX,
                                     std::int32_t offsetY) {
-  TileWalk(*this, destRect, gapX, gapY, srcRect, offsetX, offsetY,
+  TileWalk(*this, destRect, gapX, gapY, source, srcRect, offsetX, offsetY,
            [&](std::int32_t x, std::int32_t y, const TRect& tile) {
              DrawAddMasked(x, y, source, tile, false, false, mask, level);
            });

@@ -191,6 +191,11 @@ const TColumnCase kColumnCases[] = {
        d.TileDraw({kMin32, 0, kMax32, 1}, 0, 0, s, {0, 0, 3, 1}, false, 0, 0);
      },
      {2, 0, 1, 2, 0, 1}},
+    {"TileDraw: tiles a pixel apart over the whole int32 range, the last one drawn wins", 4, 1, 16,
+     [](TDIBX& d, TDIBX& s, TDIBX&) {
+       d.TileDraw({kMin32, 0, kMax32, 1}, 1 - kMax32, 0, s, {0, 0, kMax32, 1}, false, 0, 0);
+     },
+     std::vector<int>(16, 0)},
 };
 
 TEST(TileCases, LayTheTilesWhereTheOperationSays) {
@@ -593,6 +598,11 @@ const TDegenerateCase kNothingDrawn[] = {
      [](TDIBX& d, TDIBX& s, TDIBX& m) {
        d.TileStretchDrawMasked({0, 0, 16, 8}, -4, 4, 1, 1, s, {0, 0, 4, 3}, m, false, false, 255, 0,
                                0);
+     }},
+    {"TileStretchDraw of a tile 1000 periods long",
+     [](TDIBX& d, TDIBX& s, TDIBX&) {
+       d.TileStretchDraw({0, 0, 16, 8}, 1, 4, 1, 1, s, {0, 0, 1000, 3}, false, false, false, 255, 0,
+                         0);
      }},
     {"TileDraw empty SrcRect",
      [](TDIBX& d, TDIBX& s, TDIBX&) {
