@@ -371,6 +371,23 @@ TEST(TileClip, IsPutBackAfterEveryTileDraw) {
   }
 }
 
+// A clip met with destRect that lies wholly left of column 0 has Right 0, which stored as the
+// clip would read as no clip at all: such a draw stops instead of drawing over the surface.
+TEST(TileClip, LeftOfColumnZeroDrawsNothing) {
+  TDIBX source, mask;
+  Numbered(source, 4, 3);
+  Solid(mask, 4, 3, 8, 255);
+  for (const TNamedOp& op : TileDraws({-10, 0, 0, 12}, {0, 0, 4, 3})) {
+    SCOPED_TRACE(op.Name);
+    TDIBX d;
+    Solid(d, 20, 12, 32, 0);
+    d.ClipRect = {-5, 0, 20, 12};
+    op.Run(d, source, mask);
+    EXPECT_EQ(Pixels(d), std::vector<std::uint32_t>(20 * 12, 0));
+    EXPECT_EQ(d.ClipRect, (TRect{-5, 0, 20, 12}));
+  }
+}
+
 // ---- The clip property ----
 
 int Between(std::mt19937& rng, int lo, int hi) {
