@@ -312,6 +312,47 @@ TEST(TileModes, DrawWhatTheAlphaAsks) {
   }
 }
 
+// The zoomed fills' two sets of pixel rules on one 32-bit pixel: the table routines' (MMXAvailable)
+// and the per-pixel routine's, which blends a destination equal to its source and weighs a
+// masked pixel (m * r) >> 8 with the destination at w xor 255.
+TEST(TileModes, TableAndPerPixelRulesDiffer) {
+  struct TRuleCase {
+    const char* Name;
+    bool Masked;
+    std::int32_t Alpha;
+    std::uint32_t Source, Dest;
+    std::uint32_t Table, PerPixel;
+  };
+  const TRuleCase cases[] = {
+      {"blend over an equal pixel", false, 128, 0x00808080, 0x00808080, 0x00808080, 0x007F7F7F},
+      {"masked copy at full coverage", true, 255, 0x00FF0000, 0, 0x00FF0000, 0x00FD0000},
+      {"masked blend at full coverage", true, 128, 0x00FF0000, 0, 0x007F0000, 0x007E0000},
+      {"masked add at full coverage", true, 300, 0x00F00000, 0x00100000, 0x00390000, 0x00380000},
+  };
+  for (const TRuleCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (const bool mmx : {true, false}) {
+      TMMXScope scope(mmx);
+      for (const bool reference : {false, true}) {
+        TDIBX source, mask;
+        Solid(source, 1, 1, 32, c.Source);
+        Solid(mask, 1, 1, 8, 255);
+        orvi::test::TBaseRoutines<TDIBX> base;
+        TDIBX memory;
+        TDIBX& dest = reference ? static_cast<TDIBX&>(base) : memory;
+        Solid(dest, 1, 1, 32, c.Dest);
+        if (c.Masked) {
+          dest.TileFillMasked({0, 0, 1, 1}, source, 1, 1, 0, 0, false, false, mask, c.Alpha);
+        } else {
+          dest.TileFillAlpha({0, 0, 1, 1}, source, 1, 1, 0, 0, false, false, false, c.Alpha);
+        }
+        EXPECT_EQ(dest.GetPixel(0, 0), mmx ? c.Table : c.PerPixel)
+            << (mmx ? "table" : "per pixel") << (reference ? ", base routines" : "");
+      }
+    }
+  }
+}
+
 // ---- The clip is put back ----
 
 using TTileOp = std::function<void(TDIBX& dest, TDIBX& source, TDIBX& mask)>;
