@@ -1,5 +1,6 @@
-// TileFill held to pixman: a picture under REPEAT_NORMAL composited with SRC is the same endless
-// pattern, and a transform that negates x or y gives the mirrored and flipped fills. Random
+// TileFill and the zoomed copy held to pixman: a picture under REPEAT_NORMAL composited with SRC
+// is the same endless pattern, a transform that negates x or y gives the mirrored and flipped
+// fills, and one that scales gives the zoomed ones. Random
 // pictures of 32 bits (a8r8g8b8, the same bytes as ours) and 5-6-5, random phases and rectangles,
 // on the memory surface and on the base routines.
 
@@ -116,6 +117,60 @@ TEST(TileOracle, TileFillIsPixmansNormalRepeat) {
                 << (d == &memory ? "memory surface" : "base routines") << " depth " << bitCount
                 << " iteration " << iteration << " at " << x << "," << y << " offset " << ox << ","
                 << oy << " mirrored " << mirrorH << " flipped " << flipV;
+          }
+        }
+      }
+    }
+  }
+}
+
+// TileFillAlpha copying at zooms whose 16.16 steps are exact: destination pixel i of the rectangle
+// shows column floor((offset + i) / zoom) of the pattern, which is pixman's nearest sampling of
+// the pixel centre under a scale by 1 / zoom (for the zooms where the centre does not cross a
+// column: 0.5 and up).
+TEST(TileOracle, ZoomedCopyIsPixmansScaledNormalRepeat) {
+  std::mt19937 rng(6162);
+  constexpr double kZooms[] = {0.5, 1, 2, 4};
+  for (const bool mmx : {true, false}) {
+    orvi::test::TMMXScope scope(mmx);
+    for (const int bitCount : {32, 16}) {
+      for (int iteration = 0; iteration < 200; ++iteration) {
+        const int sw = Between(rng, 1, 13), sh = Between(rng, 1, 9);
+        const int dw = Between(rng, 1, 50), dh = Between(rng, 1, 30);
+        TDIBX source;
+        source.SetSize(sw, sh, bitCount);
+        for (int y = 0; y < sh; ++y)
+          for (int x = 0; x < sw; ++x)
+            source.SetPixel(x, y, bitCount == 32 ? rng() : rng() & 0xFFFF);
+        TDIBX memory;
+        memory.SetSize(dw, dh, bitCount);
+        const int l = Between(rng, 0, dw - 1), t = Between(rng, 0, dh - 1);
+        const TRect rect{l, t, Between(rng, l + 1, dw), Between(rng, t + 1, dh)};
+        const int ox = Between(rng, -300, 300), oy = Between(rng, -300, 300);
+        const double zx = kZooms[rng() % 4], zy = kZooms[rng() % 4];
+        // A step of a whole period or more is held to one period.
+        if (1 / zx >= sw || 1 / zy >= sh) continue;
+
+        TPixmanCopy expected(memory), pattern(source);
+        pixman_image_set_repeat(pattern.Image, PIXMAN_REPEAT_NORMAL);
+        pixman_transform_t transform;
+        pixman_transform_init_identity(&transform);
+        transform.matrix[0][0] = pixman_double_to_fixed(1 / zx);
+        transform.matrix[0][2] = pixman_double_to_fixed(ox / zx);
+        transform.matrix[1][1] = pixman_double_to_fixed(1 / zy);
+        transform.matrix[1][2] = pixman_double_to_fixed(oy / zy);
+        pixman_image_set_transform(pattern.Image, &transform);
+        pixman_image_set_filter(pattern.Image, PIXMAN_FILTER_NEAREST, nullptr, 0);
+        pixman_image_composite32(PIXMAN_OP_SRC, pattern.Image, nullptr, expected.Image, 0, 0, 0, 0,
+                                 rect.Left, rect.Top, rect.Right - rect.Left,
+                                 rect.Bottom - rect.Top);
+
+        memory.TileFillAlpha(rect, source, zx, zy, ox, oy, false, false, false, 255);
+        for (int y = 0; y < dh; ++y) {
+          for (int x = 0; x < dw; ++x) {
+            ASSERT_EQ(memory.GetPixel(x, y), expected.Pixel(x, y, dw, bitCount == 32))
+                << "mmx " << mmx << " depth " << bitCount << " iteration " << iteration << " at "
+                << x << "," << y << " zoom " << zx << "," << zy << " offset " << ox << "," << oy;
           }
         }
       }
