@@ -1,6 +1,6 @@
-// Times the rotating draws and the stretches on a 1280 x 720 screen at 32 bits and 5-6-5, in each
-// coding of the row routines, beside memcpy of the screen and pixman's transforms of the same
-// picture over the same rectangle: nearest sampling for the nearest-sample draws and the
+// Times the rotating draws, the stretches and the tile fills on a 1280 x 720 screen at 32 bits and
+// 5-6-5, in each coding of the row routines, beside memcpy of the screen and pixman's transforms of
+// the same picture over the same rectangle: nearest sampling for the nearest-sample draws and the
 // stretches (SRC, OVER through a solid mask for a translucent stretch, OVER through an a8 mask for
 // the masked draws, ADD through a solid mask for the additive stretch), bilinear for the smoothed
 // one. Every figure counts the bytes of the destination rectangle the draw can touch, the same
@@ -333,6 +333,64 @@ void BM_PixmanScaledAdd(benchmark::State& state) {
   Finish(state, s.Bytes());
 }
 
+// The tile fills: a 64 x 64 picture repeated over the whole screen from a phase of (7, 5),
+// TileFill unzoomed and TileFillAlpha at zoom 1.5 (fourth argument 150, alpha 128). Their peers
+// are pixman's normal repeat of the same picture from the same phase: SRC, and under a scale by
+// 1 / zoom with nearest sampling OVER through a solid mask of the alpha.
+constexpr int kTileSize = 64;
+constexpr int kTilePhaseX = 7, kTilePhaseY = 5;
+
+void TileFills(benchmark::internal::Benchmark* b) {
+  for (int bits : {32, 16}) b->Args({1280, 720, bits, 100, 255});
+}
+
+void ZoomedTileFills(benchmark::internal::Benchmark* b) {
+  for (int bits : {32, 16}) b->Args({1280, 720, bits, 150, 128});
+}
+
+struct TTileScene {
+  TScene scene;
+  explicit TTileScene(const benchmark::State& state) : scene(state, kTileSize, kTileSize) {
+    scene.bounds = TRect{0, 0, scene.w, scene.h};
+  }
+};
+
+void BM_TileFill(benchmark::State& state) {
+  const TScene s = TTileScene(state).scene;
+  TSurfaces f(s);
+  for (auto _ : state) f.dst.TileFill(s.bounds, f.src, kTilePhaseX, kTilePhaseY, false, false);
+  Finish(state, s.Bytes());
+}
+
+void BM_TileFillAlpha(benchmark::State& state) {
+  const TScene s = TTileScene(state).scene;
+  TSurfaces f(s);
+  for (auto _ : state) {
+    f.dst.TileFillAlpha(s.bounds, f.src, s.zoom, s.zoom, kTilePhaseX, kTilePhaseY, false, false,
+                        false, s.alpha);
+  }
+  Finish(state, s.Bytes());
+}
+
+void PixmanTile(benchmark::State& state, pixman_op_t op, bool solidMask) {
+  const TScene s = TTileScene(state).scene;
+  TPixmanStretch p(s);
+  pixman_image_set_repeat(p.src, PIXMAN_REPEAT_NORMAL);
+  for (auto _ : state) {
+    pixman_image_composite32(op, p.src, solidMask ? p.solid : nullptr, p.dst, kTilePhaseX,
+                             kTilePhaseY, 0, 0, 0, 0, s.w, s.h);
+  }
+  Finish(state, s.Bytes());
+}
+
+void BM_PixmanTileSrc(benchmark::State& state) {
+  PixmanTile(state, PIXMAN_OP_SRC, false);
+}
+
+void BM_PixmanTileOverSolid(benchmark::State& state) {
+  PixmanTile(state, PIXMAN_OP_OVER, true);
+}
+
 void RegisterAll() {
   using orvi::bench::RegisterCoded;
   using orvi::bench::RegisterPlain;
@@ -351,6 +409,11 @@ void RegisterAll() {
   RegisterPlain("BM_PixmanScaledOverSolid", BM_PixmanScaledOverSolid, TranslucentStretches);
   RegisterPlain("BM_PixmanScaledOverA8", BM_PixmanScaledOverA8, OneStretchEach);
   RegisterPlain("BM_PixmanScaledAdd", BM_PixmanScaledAdd, OneStretchEach);
+  RegisterPlain("BM_Memcpy", BM_Memcpy, ZoomedTileFills);
+  RegisterCoded("BM_TileFill", BM_TileFill, TileFills);
+  RegisterCoded("BM_TileFillAlpha", BM_TileFillAlpha, ZoomedTileFills);
+  RegisterPlain("BM_PixmanTileSrc", BM_PixmanTileSrc, TileFills);
+  RegisterPlain("BM_PixmanTileOverSolid", BM_PixmanTileOverSolid, ZoomedTileFills);
 }
 
 // Every ratio compares bytes per second: memcpy's of a whole screen, the peers' and the draws'
@@ -363,6 +426,8 @@ constexpr orvi::bench::TRatioLine kTable[] = {
     {"BM_StretchDrawAlpha128", "BM_PixmanScaledOverSolid", nullptr, true},
     {"BM_StretchDrawAlphaMasked", "BM_PixmanScaledOverA8", nullptr, true},
     {"BM_StretchDrawAdd", "BM_PixmanScaledAdd", nullptr, true},
+    {"BM_TileFill", "BM_PixmanTileSrc"},
+    {"BM_TileFillAlpha", "BM_PixmanTileOverSolid", nullptr, true},
 };
 
 }  // namespace

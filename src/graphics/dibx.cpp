@@ -180,26 +180,6 @@ void TCustomDIBX::DrawMonoScaled(std::int32_t, std::int32_t, TCustomDIBX&, const
 void TCustomDIBX::DrawTriColorScaled(std::int32_t, std::int32_t, TCustomDIBX&, const TRect&,
                                      const std::array<std::uint32_t, 3>&, std::int32_t, bool, bool,
                                      std::int32_t, std::int32_t) {}
-void TCustomDIBX::TileDraw(const TRect&, std::int32_t, std::int32_t, TCustomDIBX&, const TRect&,
-                           bool, std::int32_t, std::int32_t) {}
-void TCustomDIBX::TileDrawAlpha(const TRect&, std::int32_t, std::int32_t, TCustomDIBX&,
-                                const TRect&, bool, std::int32_t, std::int32_t, std::int32_t) {}
-void TCustomDIBX::TileDrawAdd(const TRect&, std::int32_t, std::int32_t, TCustomDIBX&, const TRect&,
-                              bool, std::int32_t, std::int32_t, std::int32_t) {}
-void TCustomDIBX::TileDrawMasked(const TRect&, std::int32_t, std::int32_t, TCustomDIBX&,
-                                 const TRect&, TDIBX&, std::int32_t, std::int32_t) {}
-void TCustomDIBX::TileDrawAlphaMasked(const TRect&, std::int32_t, std::int32_t, TCustomDIBX&,
-                                      const TRect&, TDIBX&, std::int32_t, std::int32_t,
-                                      std::int32_t) {}
-void TCustomDIBX::TileDrawAddMasked(const TRect&, std::int32_t, std::int32_t, TCustomDIBX&,
-                                    const TRect&, TDIBX&, std::int32_t, std::int32_t,
-                                    std::int32_t) {}
-void TCustomDIBX::TileStretchDraw(const TRect&, std::int32_t, std::int32_t, double, double,
-                                  TCustomDIBX&, const TRect&, bool, bool, bool, std::int32_t,
-                                  std::int32_t, std::int32_t) {}
-void TCustomDIBX::TileStretchDrawMasked(const TRect&, std::int32_t, std::int32_t, double, double,
-                                        TCustomDIBX&, const TRect&, TDIBX&, bool, bool,
-                                        std::int32_t, std::int32_t, std::int32_t) {}
 void TCustomDIBX::FrameRectPattern(const TRect&, std::int32_t, TCustomDIBX&, const TRect&,
                                    std::int32_t, std::int32_t, std::int32_t) {}
 void TCustomDIBX::DrawIndexed4(std::int32_t, std::int32_t, TCustomDIBX&, const TRect&, std::int32_t,
@@ -209,11 +189,6 @@ void TCustomDIBX::DrawIndexedAdd(std::int32_t, std::int32_t, TCustomDIBX&, const
                                  std::span<const std::uint32_t>) {}
 void TCustomDIBX::StretchDrawIndexed(const TRect&, TCustomDIBX&, const TRect&, std::int32_t, bool,
                                      bool, std::int32_t, std::span<const std::uint32_t>) {}
-void TCustomDIBX::TileFillAlpha(const TRect&, TCustomDIBX&, double, double, std::int32_t,
-                                std::int32_t, bool, bool, bool, std::int32_t) {}
-void TCustomDIBX::TileFillMasked(const TRect&, TCustomDIBX&, double, double, std::int32_t,
-                                 std::int32_t, bool, bool, TDIBX&, std::int32_t) {}
-void TCustomDIBX::TileFill(const TRect&, TCustomDIBX&, std::int32_t, std::int32_t, bool, bool) {}
 void TCustomDIBX::LoadFromFile(const std::string&) {}
 void TCustomDIBX::LoadFromStream(TStream&, std::int32_t) {}
 void TCustomDIBX::SaveToFile(const std::string&) {}

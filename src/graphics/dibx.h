@@ -217,7 +217,6 @@ class TCustomDIBX {
   // surface 8-8-8, so only the blue mask covers an index and the index itself is blended or
   // added), except DrawAdd, which sums the indices. 1- and 4-bit surfaces are never drawn on.
   // Alpha and level 0 draw nothing; above 255 count as 255.
-  // The tile draws below draw nothing yet unless their comment says otherwise.
   virtual void DrawAll(TCustomDIBX& source);
   virtual void Draw(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
                     bool transparent, bool mirrorH, bool flipV);
@@ -314,6 +313,15 @@ class TCustomDIBX {
                                   const TRect& srcRect, const std::array<std::uint32_t, 3>& colours,
                                   std::int32_t reserved, bool mirrorH, bool flipV,
                                   std::int32_t alpha, std::int32_t scale);
+  // The tile draws lay srcRect side by side over destRect from destRect's own corner, each tile
+  // one unscaled draw (Draw, DrawAlpha, DrawAdd, DrawMasked, DrawAlphaMasked, DrawAddMasked),
+  // unmirrored, with transparent, the mask, alpha and level passed on. While they draw, the clip
+  // is the clip rectangle met with destRect (ClipRect as it was, Right 0 included, is put back).
+  // The offsets are a phase within one tile, any sign: a positive offsetX starts the first tile
+  // offsetX mod W columns into srcRect (W its width), a negative one (-offsetX) mod W columns
+  // before its right end; tiles then follow W + gapX apart (the gaps are not part of the phase).
+  // Rows likewise. An advance W + gapX below one pixel lays only the first tile in that
+  // direction; an empty srcRect, or a destRect that misses the clip, draws nothing.
   virtual void TileDraw(const TRect& destRect, std::int32_t gapX, std::int32_t gapY,
                         TCustomDIBX& source, const TRect& srcRect, bool transparent,
                         std::int32_t offsetX, std::int32_t offsetY);
@@ -332,6 +340,17 @@ class TCustomDIBX {
   virtual void TileDrawAddMasked(const TRect& destRect, std::int32_t gapX, std::int32_t gapY,
                                  TCustomDIBX& source, const TRect& srcRect, TDIBX& mask,
                                  std::int32_t level, std::int32_t offsetX, std::int32_t offsetY);
+  // The tiled stretch draws lay srcRect zoomed to Trunc(W * zoomX) x Trunc(H * zoomY) (0 taken
+  // as 1) on a grid of period spacing * zoom (source pixels before zoom), each tile one stretch
+  // draw, under the same narrowed clip as the tile draws. The grid starts the offset's phase
+  // within one period left of (above) destRect's corner: the plain draw from the exact period,
+  // the masked one from the period truncated to whole pixels; its 16.16 steps are the period
+  // rounded to nearest (ties to even), at least one pixel. The level is alpha's low byte: alpha
+  // 255 (or below 0 with low byte 255) copies, 1..254 blend, above 255 add (StretchDrawAdd,
+  // StretchDrawAddMasked), so 0 and 256 draw nothing and 257..511 add at alpha - 256. An empty
+  // srcRect, a zoom that is not a finite number above 0, a period below one pixel, a period of
+  // 2^40 pixels or more, a tile of 2^30 pixels or more and a tile longer than 256 periods draw
+  // nothing.
   virtual void TileStretchDraw(const TRect& destRect, std::int32_t spacingX, std::int32_t spacingY,
                                double zoomX, double zoomY, TCustomDIBX& source,
                                const TRect& srcRect, bool transparent, bool mirrorH, bool flipV,
@@ -356,6 +375,21 @@ class TCustomDIBX {
   virtual void StretchDrawIndexed(const TRect& destRect, TCustomDIBX& source, const TRect& srcRect,
                                   std::int32_t minIndex, bool mirrorH, bool flipV,
                                   std::int32_t level, std::span<const std::uint32_t> table);
+  // The tile fills repeat the whole source as an endless pattern over rect (clipped with
+  // ClipFillRect, which moves the offsets with its edges, and cut to the surface): offsetX says
+  // how far into the pattern rect's left edge starts, in destination pixels. The zoomed fills
+  // sample it in 16.16 steps of 65536 / zoom truncated (at most one period, negated when
+  // mirrored) from a phase rounded to nearest, with the stretches' two sets of pixel rules
+  // (graphics/dibx_stretch.h): the table routines' where MMXAvailable is set at 15, 16 and 32
+  // bits, otherwise the per-pixel routine's, which blends without comparing source and
+  // destination and weighs a masked pixel (m * r) >> 8 with the destination at w xor 255. Alpha is
+  // taken unsigned: 0..254 blend at weight alpha, 255 copies, 256 and above add at level
+  // min(alpha - 256, 255); 0 and 256 draw nothing. TileFillAlpha skips the key (the source's
+  // TransColor with transparent, -1 being no key); TileFillMasked has no key, and a mask
+  // smaller than the source leaves the pixels past its edge. A zoom that is not a finite number
+  // above 0, an empty source, a source of another storage depth or a mask whose storage is not
+  // 8 bits draw nothing. TileFill copies, column and row positions wrapping at the source's
+  // edges (mirrored: walking leftwards from W - 1 - phase, flipped likewise).
   virtual void TileFillAlpha(const TRect& rect, TCustomDIBX& source, double zoomX, double zoomY,
                              std::int32_t offsetX, std::int32_t offsetY, bool transparent,
                              bool mirrorH, bool flipV, std::int32_t alpha);

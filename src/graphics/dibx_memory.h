@@ -120,6 +120,21 @@ class TDIBX : public TCustomDIBX {
                       bool transparent, bool mirrorH, bool flipV, std::int32_t level) override;
   void StretchDrawAddMasked(const TRect& destRect, TCustomDIBX& source, const TRect& srcRect,
                             bool mirrorH, bool flipV, TDIBX& mask, std::int32_t level) override;
+  // The zoomed tile fills take the table routines' rows where MMXAvailable is set, this surface
+  // has a row format and the source (and a mask at least the source's size) are other memory
+  // surfaces of the right storage: the source columns of the rectangle's columns, with their
+  // wrap, are computed once into a table, and each destination row gathers its source row
+  // through it and draws it with the stretches' row routines. TileFill copies runs of whole
+  // periods with block moves (mirrored runs leftwards) at 15, 16 and 32 bits from another memory
+  // surface of the same storage. Otherwise the base routines.
+  void TileFillAlpha(const TRect& rect, TCustomDIBX& source, double zoomX, double zoomY,
+                     std::int32_t offsetX, std::int32_t offsetY, bool transparent, bool mirrorH,
+                     bool flipV, std::int32_t alpha) override;
+  void TileFillMasked(const TRect& rect, TCustomDIBX& source, double zoomX, double zoomY,
+                      std::int32_t offsetX, std::int32_t offsetY, bool mirrorH, bool flipV,
+                      TDIBX& mask, std::int32_t alpha) override;
+  void TileFill(const TRect& rect, TCustomDIBX& source, std::int32_t offsetX, std::int32_t offsetY,
+                bool mirrorH, bool flipV) override;
   void FillRect(const TRect& rect, std::uint32_t pixel) override;
   void FillRectAlpha(const TRect& rect, std::uint32_t pixel, std::int32_t alpha) override;
   void FillRectAdd(const TRect& rect, std::uint32_t pixel) override;
@@ -143,6 +158,12 @@ class TDIBX : public TCustomDIBX {
   // the base routine.
   bool StretchRows(TRowJob job, const TRect& destRect, TCustomDIBX& source, const TRect& srcRect,
                    bool mirrorH, bool flipV, TDIBX* mask);
+  // A zoomed tile fill through the column table, the gather and the row routines with `job` (its
+  // operation, weight, key and rules set); false (nothing done) where the rows do not apply, for
+  // the base routine.
+  bool TileFillRows(TRowJob job, const TRect& rect, TCustomDIBX& source, double zoomX, double zoomY,
+                    std::int32_t offsetX, std::int32_t offsetY, bool mirrorH, bool flipV,
+                    TDIBX* mask);
   // The channel fills through the row routines at weight alpha; false (nothing done) where this
   // surface has no row format, for the base routine to run.
   bool FillRectRows(TRowOp op, const TRect& rect, std::uint32_t pixel, std::int32_t alpha);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "graphics/dibx_rotzoom.h"
 #include "graphics/dibx_rows.h"
 #include "graphics/dibx_stretch.h"
+#include "graphics/dibx_tile.h"
 
 namespace orvi {
 
@@ -534,6 +536,225 @@ void TDIBX::StretchDrawAddMasked(const TRect& destRect, TCustomDIBX& source, con
     if (StretchRows(job, destRect, source, srcRect, mirrorH, flipV, &mask)) return;
   }
   TCustomDIBX::StretchDrawAddMasked(destRect, source, srcRect, mirrorH, flipV, mask, level);
+}
+
+namespace {
+
+// The most a zoomed tile fill keeps of gathered source rows, pixels and coverage.
+constexpr std::size_t kTileRowCacheBytes = std::size_t{4} << 20;
+
+}  // namespace
+
+bool TDIBX::TileFillRows(TRowJob job, const TRect& rect, TCustomDIBX& source, double zoomX,
+                         double zoomY, std::int32_t offsetX, std::int32_t offsetY, bool mirrorH,
+                         bool flipV, TDIBX* mask) {
+  if (!StretchTakesTable(GetBitCount())) return false;
+  TDIBX* from = RowSource(*this, source);
+  if (from == nullptr || (mask != nullptr && mask->GetStorageBitCount() != 8)) return false;
+  // A smaller mask leaves the pixels past its edge, which the base routine reads as coverage 0;
+  // and the gather addresses its columns in 32-bit lanes.
+  if (mask != nullptr &&
+      (mask->GetWidth() < from->GetWidth() || mask->GetHeight() < from->GetHeight())) {
+    return false;
+  }
+  if (from->GetWidth() >= (std::int32_t{1} << 29)) return false;
+  TTileFillWalk w;
+  if (!PrepareTileFill(*this, rect, source, zoomX, zoomY, offsetX, offsetY, mirrorH, flipV, mask,
+                       w)) {
+    return true;
+  }
+  job.Format = *RowFormatOf(*this);
+  // The column table is as wide as the clipped rectangle, however wide.
+  const std::int32_t width = w.Rect.Right - w.Rect.Left;
+  std::vector<std::int32_t> columns(static_cast<std::size_t>(width));
+  std::int64_t p = w.X0;
+  for (std::int32_t k = 0; k < width; ++k, p = w.NextColumn(p)) {
+    columns[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(p >> 16);
+  }
+  TDIBXLock destLock(*this, w.Rect.Left, w.Rect.Top);
+  if (!destLock) return true;
+  TDIBXLock sourceLock(*from, 0, 0);
+  if (!sourceLock) return true;
+  std::optional<TDIBXLock> maskLock;
+  if (mask != nullptr) {
+    maskLock.emplace(*mask, 0, 0);
+    if (!*maskLock) return true;
+  }
+  TGatherJob gather;
+  gather.Format = job.Format;
+  gather.Source = sourceLock.Bits();
+  gather.SourcePitch = from->GetPitch();
+  gather.Mask = maskLock ? maskLock->Bits() : nullptr;
+  gather.MaskPitch = mask != nullptr ? mask->GetPitch() : 0;
+  gather.Columns = columns.data();
+  const std::size_t size = job.Format == rf8888 ? 4 : 2;
+  const std::int32_t height = w.Rect.Bottom - w.Rect.Top;
+  // A pattern shorter than the rectangle brings the walk back to the same source rows: each is
+  // gathered once into a cache of one row a source row, as long as that stays small. Otherwise
+  // only an enlarged row's repeats reuse the last row gathered.
+  const std::int64_t stepY = w.StepY < 0 ? -w.StepY : w.StepY;
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * (size + 1);
+  const bool cached = stepY != 0 &&
+                      static_cast<std::int64_t>(w.H) * 65536 < std::int64_t{height} * stepY &&
+                      static_cast<std::size_t>(w.H) * rowBytes <= kTileRowCacheBytes;
+  const std::size_t slots = cached ? static_cast<std::size_t>(w.H) : 1;
+  std::vector<std::uint8_t> pixels(slots * width * size), coverage(slots * width);
+  std::vector<std::int32_t> slotOf(cached ? static_cast<std::size_t>(w.H) : 0, -1);
+  std::int32_t used = 0;
+  const std::ptrdiff_t pitch = GetPitch();
+  std::int64_t py = w.Y0, gathered = -1;
+  // Every row is drawn: the row position never leaves the source.
+  for (std::int32_t row = 0; row < height; ++row, py = w.NextRow(py)) {
+    const std::int64_t r = py >> 16;
+    std::size_t slot = 0;
+    if (cached) {
+      std::int32_t& s = slotOf[static_cast<std::size_t>(r)];
+      if (s < 0) {
+        s = used++;
+        gather.RowBase = r;
+        GatherRow(gather, pixels.data() + static_cast<std::size_t>(s) * width * size,
+                  coverage.data() + static_cast<std::size_t>(s) * width, width);
+      }
+      slot = static_cast<std::size_t>(s);
+    } else if (r != gathered) {
+      gather.RowBase = r;
+      GatherRow(gather, pixels.data(), coverage.data(), width);
+      gathered = r;
+    }
+    RunRowJob(job, width, 1, destLock.Bits() + pitch * row, 0, pixels.data() + slot * width * size,
+              0, coverage.data() + slot * width, 0);
+  }
+  return true;
+}
+
+void TDIBX::TileFillAlpha(const TRect& rect, TCustomDIBX& source, double zoomX, double zoomY,
+                          std::int32_t offsetX, std::int32_t offsetY, bool transparent,
+                          bool mirrorH, bool flipV, std::int32_t alpha) {
+  const TTileFillMode mode = TileFillModeOf(alpha);
+  if (mode.Weight != 0) {
+    // The jobs and flags of the stretch table's StretchDrawAlpha and StretchDrawAdd.
+    const bool wide = GetBitCount() == 32;
+    const std::int32_t key = transparent ? source.TransColor : -1;
+    TRowJob job;
+    job.Key = static_cast<std::uint32_t>(key);
+    job.Keyed = StretchKeyed(key, wide);
+    switch (mode.Mode) {
+      case amCopy:
+        job.Op = job.Keyed ? roCopyKeyed : roCopy;
+        break;
+      case amBlend:
+        job.Op = roBlend;
+        job.Weight = mode.Weight;
+        job.Fourth = wide;
+        break;
+      default:
+        job.Op = roAdd;
+        job.Weight = mode.Weight;
+        job.Fourth = wide;
+        break;
+    }
+    if (TileFillRows(job, rect, source, zoomX, zoomY, offsetX, offsetY, mirrorH, flipV, nullptr)) {
+      return;
+    }
+  }
+  TCustomDIBX::TileFillAlpha(rect, source, zoomX, zoomY, offsetX, offsetY, transparent, mirrorH,
+                             flipV, alpha);
+}
+
+void TDIBX::TileFillMasked(const TRect& rect, TCustomDIBX& source, double zoomX, double zoomY,
+                           std::int32_t offsetX, std::int32_t offsetY, bool mirrorH, bool flipV,
+                           TDIBX& mask, std::int32_t alpha) {
+  const TTileFillMode mode = TileFillModeOf(alpha);
+  if (mode.Weight != 0) {
+    // The jobs and flags of the stretch table's StretchDrawAlphaMasked and StretchDrawAddMasked.
+    const bool wide = GetBitCount() == 32;
+    TRowJob job;
+    job.Fourth = wide;
+    switch (mode.Mode) {
+      case amCopy:
+        job.Op = roMaskedCopy;
+        break;
+      case amBlend:
+        job.Op = roMaskedBlend;
+        job.Weight = mode.Weight;
+        job.Fast = !wide;
+        break;
+      default:
+        job.Op = roMaskedAdd;
+        job.Weight = mode.Weight;
+        job.Fast = wide;
+        break;
+    }
+    if (TileFillRows(job, rect, source, zoomX, zoomY, offsetX, offsetY, mirrorH, flipV, &mask)) {
+      return;
+    }
+  }
+  TCustomDIBX::TileFillMasked(rect, source, zoomX, zoomY, offsetX, offsetY, mirrorH, flipV, mask,
+                              alpha);
+}
+
+void TDIBX::TileFill(const TRect& rect, TCustomDIBX& source, std::int32_t offsetX,
+                     std::int32_t offsetY, bool mirrorH, bool flipV) {
+  // A copy reads no channels: any 15-, 16- or 32-bit surface of 16- or 32-bit storage takes the
+  // block moves, from another memory surface of the same storage.
+  const std::int32_t bitCount = GetBitCount();
+  const std::optional<TRowFormat> format = FillFormatOf(*this);
+  auto* from = dynamic_cast<TDIBX*>(&source);
+  if (!format || (bitCount != 15 && bitCount != 16 && bitCount != 32) || from == nullptr ||
+      from == this || from->GetStorageBitCount() != GetStorageBitCount()) {
+    TCustomDIBX::TileFill(rect, source, offsetX, offsetY, mirrorH, flipV);
+    return;
+  }
+  TRect cut;
+  TTileRuns columns, rows;
+  if (!PrepareTileCopy(*this, rect, source, offsetX, offsetY, mirrorH, flipV, cut, columns, rows)) {
+    return;
+  }
+  TDIBXLock destLock(*this, cut.Left, cut.Top);
+  if (!destLock) return;
+  TDIBXLock sourceLock(*from, 0, 0);
+  if (!sourceLock) return;
+  TRowJob job = JobOf(roCopy, *format);
+  // A mirrored run reads its source from the run's first column leftwards.
+  job.MirrorH = mirrorH;
+  const std::ptrdiff_t size = *format == rf8888 ? 4 : 2;
+  const std::ptrdiff_t pitch = GetPitch(), sourcePitch = from->GetPitch();
+  const std::int32_t width = cut.Right - cut.Left;
+  const auto rowBytes = static_cast<std::size_t>(size * width);
+  // The first run and one whole period after it are moved from the source; from the first
+  // run's end on the row repeats with the period, so the rest doubles what is already there.
+  const std::int32_t periodic = columns.FirstRun;
+  const std::int32_t built = static_cast<std::int32_t>(
+      std::min<std::int64_t>(width, std::int64_t{periodic} + columns.Period));
+  std::int32_t sy = rows.First, rowRun = rows.FirstRun;
+  for (std::int32_t row = 0; row < cut.Bottom - cut.Top; ++row) {
+    std::uint8_t* dest = destLock.Bits() + pitch * row;
+    if (row >= rows.Period) {
+      // Rows repeat with the source's height: this one is the row a period above.
+      std::memcpy(dest, dest - pitch * rows.Period, rowBytes);
+    } else {
+      const std::uint8_t* sourceRow = sourceLock.Bits() + sourcePitch * sy;
+      std::int32_t done = 0, sx = columns.First, run = columns.FirstRun;
+      while (done < built) {
+        const std::int32_t n = std::min(run, built - done);
+        RunRowJob(job, n, 1, dest + size * done, 0, sourceRow + size * sx, 0, nullptr, 0);
+        done += n;
+        sx = columns.Wrap;
+        run = columns.Period;
+      }
+      while (done < width) {
+        const std::int32_t n = std::min(done - periodic, width - done);
+        std::memcpy(dest + size * done, dest + size * periodic, static_cast<std::size_t>(size * n));
+        done += n;
+      }
+    }
+    if (--rowRun == 0) {
+      sy = rows.Wrap;
+      rowRun = rows.Period;
+    } else {
+      sy += rows.Step;
+    }
+  }
 }
 
 }  // namespace orvi

@@ -102,7 +102,8 @@ struct TGatherJob {
   std::uint32_t Key = 0;
   // A stretch's column table: where set, pixel i reads column Columns[i] of row RowBase, and U,
   // V, the steps, ColumnBase and the mirroring are not read. Columns holds `count` entries, each
-  // inside the source, that only grow or only shrink along the row.
+  // inside the source, that only grow or only shrink along the row, or that all lie below 2^29
+  // (a tile fill's table, which wraps at the source's edge).
   const std::int32_t* Columns = nullptr;
 };
 

@@ -29,27 +29,6 @@ std::int64_t Fixed(double v) {
   return static_cast<std::int64_t>(std::trunc(v * 65536.0));
 }
 
-// The key of every stretch: the whole pixel against the whole key, -1 being no key. At 15 and 16
-// bits the zero-extended word never equals -1, and at 32 bits -1 is no key, so that opaque white
-// with a fourth byte of 0xFF is drawn.
-bool IsStretchKey(std::uint32_t s, std::int32_t key) {
-  return key != -1 && s == static_cast<std::uint32_t>(key);
-}
-
-// The per-pixel routine's masked blend: the destination weighs w xor 255, which is 255 - w for
-// w up to 255 and keeps a weight above it (an alpha past 255) from going negative. 64 bits hold
-// every product.
-std::uint32_t BlendPixelXor(std::uint32_t s, std::uint32_t d, std::uint64_t w,
-                            std::uint32_t redMask, std::uint32_t greenMask,
-                            std::uint32_t blueMask) {
-  const std::uint64_t iw = w ^ 255;
-  std::uint32_t out = 0;
-  for (const std::uint32_t m : {redMask, greenMask, blueMask}) {
-    out |= static_cast<std::uint32_t>((w * (s & m) + iw * (d & m)) >> 8) & m;
-  }
-  return out;
-}
-
 // Runs pixel(dx, dy, sx, sy) over every destination pixel whose sample is readable, with the
 // destination, the source and the mask locked.
 template <typename TPixelOp>
@@ -77,6 +56,21 @@ void RunStretch(TCustomDIBX& target, TCustomDIBX& source, TCustomDIBX* mask, con
 }
 
 }  // namespace
+
+bool IsStretchKey(std::uint32_t s, std::int32_t key) {
+  return key != -1 && s == static_cast<std::uint32_t>(key);
+}
+
+std::uint32_t BlendPixelXor(std::uint32_t s, std::uint32_t d, std::uint64_t w,
+                            std::uint32_t redMask, std::uint32_t greenMask,
+                            std::uint32_t blueMask) {
+  const std::uint64_t iw = w ^ 255;
+  std::uint32_t out = 0;
+  for (const std::uint32_t m : {redMask, greenMask, blueMask}) {
+    out |= static_cast<std::uint32_t>((w * (s & m) + iw * (d & m)) >> 8) & m;
+  }
+  return out;
+}
 
 bool StretchTakesTable(std::int32_t bitCount) {
   return MMXAvailable && (bitCount == 15 || bitCount == 16 || bitCount == 32);

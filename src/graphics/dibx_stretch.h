@@ -63,6 +63,17 @@ inline std::uint32_t StretchLevel(std::int32_t level) {
   return static_cast<std::uint32_t>(level > 255 ? 255 : level);
 }
 
+// The key of every stretch (and zoomed tile fill): the whole pixel against the whole key, -1
+// being no key. At 15 and 16 bits the zero-extended word never equals -1, and at 32 bits -1 is
+// no key, so that opaque white with a fourth byte of 0xFF is drawn.
+bool IsStretchKey(std::uint32_t s, std::int32_t key);
+
+// The per-pixel routine's masked blend: the destination weighs w xor 255, which is 255 - w for
+// w up to 255 and keeps a weight above it (an alpha past 255) from going negative. 64 bits hold
+// every product.
+std::uint32_t BlendPixelXor(std::uint32_t s, std::uint32_t d, std::uint64_t w,
+                            std::uint32_t redMask, std::uint32_t greenMask, std::uint32_t blueMask);
+
 // Whether a stretch onto a surface of this depth takes the table routines.
 bool StretchTakesTable(std::int32_t bitCount);
 

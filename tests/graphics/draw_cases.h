@@ -238,6 +238,18 @@ class TBaseRoutines : public TBase {
   }
   void FillRectAdd(const TRect& r, std::uint32_t p) override { TCustomDIBX::FillRectAdd(r, p); }
   void FillRectSub(const TRect& r, std::uint32_t p) override { TCustomDIBX::FillRectSub(r, p); }
+  void TileFillAlpha(const TRect& r, TCustomDIBX& s, double zx, double zy, std::int32_t ox,
+                     std::int32_t oy, bool t, bool m, bool f, std::int32_t a) override {
+    TCustomDIBX::TileFillAlpha(r, s, zx, zy, ox, oy, t, m, f, a);
+  }
+  void TileFillMasked(const TRect& r, TCustomDIBX& s, double zx, double zy, std::int32_t ox,
+                      std::int32_t oy, bool m, bool f, TDIBX& k, std::int32_t a) override {
+    TCustomDIBX::TileFillMasked(r, s, zx, zy, ox, oy, m, f, k, a);
+  }
+  void TileFill(const TRect& r, TCustomDIBX& s, std::int32_t ox, std::int32_t oy, bool m,
+                bool f) override {
+    TCustomDIBX::TileFill(r, s, ox, oy, m, f);
+  }
 };
 
 // Where the choices of a scene or a draw come from.
