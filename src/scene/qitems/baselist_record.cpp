@@ -5,6 +5,7 @@
 #include "core/records.h"
 #include "core/streamcounts.h"
 #include "scene/qitems/baselist.h"
+#include "scene/qitems/objecttypes.h"
 #include "scene/qitems/orvibase.h"
 #include "scene/qitems/orvicontrol.h"
 
@@ -139,6 +140,14 @@ void TOrviBaseList::AssignFocus(TOrviControl* control) {
   m_focus = control;
   m_focusDirty = false;
   if (control != nullptr) control->FocusWindow();
+}
+
+void TOrviBaseList::RestoreMessageWindows() {
+  // By index: a window's rebuild may register objects of its own, which are appended.
+  for (std::int32_t i = 0; i < GetObjectCount(); ++i) {
+    TOrviObject* object = GetObject(i);
+    if (object != nullptr && object->GetCompoType() == QT_MES) object->RestoreAfterLoad();
+  }
 }
 
 }  // namespace orvi
