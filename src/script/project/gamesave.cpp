@@ -53,6 +53,18 @@ bool TProject::WriteGameSave(TZuBigMemoryStream& target, std::int32_t slot,
                              const std::string& resumePage, std::int32_t resumeIndex,
                              const std::string& caption) {
   if (caption.empty()) return false;
+  const std::string name = GameSaveEntryName(slot);
+  BuildSaveFile(
+      [&](TVrFileCollection& save) {
+        save.DeleteEntry(name);
+        WriteGameSaveEntry(*save.AddMemoryEntry(name).Content, resumePage, resumeIndex, caption);
+      },
+      target);
+  return true;
+}
+
+void TProject::WriteGameSaveEntry(TStream& entry, const std::string& resumePage,
+                                  std::int32_t resumeIndex, const std::string& caption) const {
   // A save without any of these records could never be read back: refuse it before anything is
   // written.
   if (Bases == nullptr) throw EOrviError("the game cannot be saved: there is no scene");
@@ -60,23 +72,15 @@ bool TProject::WriteGameSave(TZuBigMemoryStream& target, std::int32_t slot,
     throw EOrviError("the game cannot be saved: there are no message histories");
   if (!CallMan || !ParamMan)
     throw EOrviError("the game cannot be saved: there is no interpreter or variable table");
-  const std::string name = GameSaveEntryName(slot);
-  BuildSaveFile(
-      [&](TVrFileCollection& save) {
-        save.DeleteEntry(name);
-        TStream& entry = *save.AddMemoryEntry(name).Content;
-        WriteStreamInt(entry, kGameSaveVersion);
-        WriteStreamString(entry, caption);
-        WriteStreamString(entry, resumePage);
-        WriteStreamInt(entry, resumeIndex);
-        Bases->SaveToStream(entry);
-        TextHistoryFormats->SaveToStream(entry);
-        CallMan->SaveToStream(entry);
-        ParamMan->SaveVariables(entry);
-        DBMan.SaveToStream(entry, kGameTableScope);
-      },
-      target);
-  return true;
+  WriteStreamInt(entry, kGameSaveVersion);
+  WriteStreamString(entry, caption);
+  WriteStreamString(entry, resumePage);
+  WriteStreamInt(entry, resumeIndex);
+  Bases->SaveToStream(entry);
+  TextHistoryFormats->SaveToStream(entry);
+  CallMan->SaveToStream(entry);
+  ParamMan->SaveVariables(entry);
+  DBMan.SaveToStream(entry, kGameTableScope);
 }
 
 void TProject::SaveGame(std::int32_t slot, const std::string& resumePage, std::int32_t resumeIndex,
@@ -141,11 +145,25 @@ void TProject::LoadGame(std::int32_t slot) {
     save.LoadEntry(entry, name);
     ReadGameSave(entry);
   } catch (const std::exception& e) {
-    Log(std::string("game not loaded: ") + e.what());
-    StopFlag = 1;
-    FatalFlag = 1;
-    ShowProjectMessage(GameLoadFailedText, "警告", TMessageIcon::Warning, TMessageButtons::Ok);
+    FailLoad(e);
   }
+}
+
+bool TProject::LoadGameEntry(TStream& entry) {
+  try {
+    ReadGameSave(entry);
+    return true;
+  } catch (const std::exception& e) {
+    FailLoad(e);
+    return false;
+  }
+}
+
+void TProject::FailLoad(const std::exception& error) {
+  Log(std::string("game not loaded: ") + error.what());
+  StopFlag = 1;
+  FatalFlag = 1;
+  ShowProjectMessage(GameLoadFailedText, "警告", TMessageIcon::Warning, TMessageButtons::Ok);
 }
 
 bool TProject::ProcessRequests() {

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -124,9 +125,15 @@ class TProject : public TArchiveFileSource {
   // scene, history formats, interpreter or variable table, or when "save.dat" cannot be read.
   bool WriteGameSave(TZuBigMemoryStream& target, std::int32_t slot, const std::string& resumePage,
                      std::int32_t resumeIndex, const std::string& caption);
+  // The game-save entry alone, with the same refusals.
+  void WriteGameSaveEntry(TStream& entry, const std::string& resumePage, std::int32_t resumeIndex,
+                          const std::string& caption) const;
   // Restores the game of the slot. Nothing for a missing "save.dat" or slot; any failure sets the
   // stop flags and shows the load-failure box, and is not passed on.
   void LoadGame(std::int32_t slot);
+  // The restore of LoadGame from a game-save entry at the stream's position; false after a
+  // failure (the stop flags set and the box shown).
+  bool LoadGameEntry(TStream& entry);
   // Whether the status of "save.dat" was taken in at start-up (or the file had none), so that
   // writing it back loses nothing.
   bool StatusRead() const { return m_statusRead; }
@@ -177,6 +184,7 @@ class TProject : public TArchiveFileSource {
   // Writes a built archive as "save.dat"; false with the system's message in `error`.
   bool CommitSaveFile(TZuBigMemoryStream& archive, std::string& error);
   void ReadGameSave(TStream& entry);
+  void FailLoad(const std::exception& error);
 
   TProjectStart m_start;
   bool m_statusRead = false;
