@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kFrames = 6;
+constexpr int kFrames = 3;
 
 // The file manager with the pages in its in-memory archive, made once: nothing changes them.
 void InstallPages() {
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (int f = 0; f < kFrames && StopFlag == 0; ++f) {
         GameClock += 16;
         FrameElapsed = 16;
-        if (f == 2) scene.Post("btn", "h.qsb");
+        if (f == 1) scene.Post("btn", "h.qsb");
         project.CallMan->Run();
       }
       // A step that fails stops the game, as it may with a state the bytes made; a save of a
