@@ -445,6 +445,50 @@ TEST_F(GameSaveTest, AnEmptyResumePageGoesOnWhereTheInterpreterStood) {
   EXPECT_EQ(Int("log"), 9);
 }
 
+TEST_F(GameSaveTest, ALoadRequestRunsBeforeASaveRequest) {
+  WriteWaitingGame(*this);
+  TProject& p = StartGame();
+  FrameDriver(p).Run(2);
+  ParamMan->FindVariableItem("log")->Value->SetInt(7);
+  p.SaveGame(1, "", 0, "one");
+  ParamMan->FindVariableItem("log")->Value->SetInt(8);
+  p.LoadSlot = 1;
+  p.SaveSlot = 2;
+  p.SaveCaption = "two";
+  EXPECT_TRUE(p.ProcessRequests());
+  EXPECT_EQ(p.LoadSlot, -1);
+  EXPECT_EQ(p.SaveSlot, -1);
+  EXPECT_FALSE(p.ProcessRequests());  // nothing pending
+  ParamMan->FindVariableItem("log")->Value->SetInt(0);
+  p.LoadGame(2);
+  EXPECT_EQ(Int("log"), 7);  // slot 2 holds the game as slot 1 restored it
+  EXPECT_EQ(p.GetSlotCaption(2), "two");
+}
+
+// A page of no return kind gives its call a value of no kind, which must not make the save
+// unreadable.
+TEST_F(GameSaveTest, ASaveInsideACallOfAPageThatReturnsNothingLoads) {
+  TScriptWriter start("start.qsb");
+  start.VarNew("r", PT_INT, "5", vsGlobal).VarNew("after", PT_INT, "0", vsGlobal);
+  start.Call("none.qsb", 0, "r", {});
+  start.Calc("after = r + 1").Exit();
+  Write(start);
+  TScriptWriter none("none.qsb");
+  none.ReturnKind() = PT_NONE;
+  none.Wait("32").Exit();
+  Write(none);
+  TProject* p = &StartGame();
+  FrameDriver(*p).Run(2);
+  ASSERT_EQ(p->CallMan->CurrentPage()->Name, "none.qsb");
+  p->SaveGame(1, "", 0, "in the call");
+  p = &Restart();
+  p->LoadGame(1);
+  ASSERT_EQ(StopFlag, 0) << (m_log.empty() ? "" : m_log.back());
+  FrameDriver(*p).Run(3);
+  EXPECT_EQ(Int("after"), 6);
+  EXPECT_TRUE(m_boxes.empty());
+}
+
 TEST_F(GameSaveTest, MissingSavesLoadNothingAndShowNothing) {
   WriteWaitingGame(*this);
   TProject& p = StartGame();
