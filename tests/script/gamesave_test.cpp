@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -650,6 +657,51 @@ TEST_F(GameSaveTest, AFailedWriteRaisesAndLeavesTheFileAsItWas) {
   EXPECT_EQ(p.GetSlotCaption(5), "");
   EXPECT_EQ(ReadFileBytes(SavePath()), before);
   fail = false;
+}
+
+// The real write, stopped by a file-size limit in a child process (a limit that holds for root
+// too): the save raises, the slot list keeps its old caption, and "save.dat" is as it was.
+TEST_F(GameSaveTest, AWriteStoppedByTheFileSizeLimitLeavesTheFileAsItWas) {
+  WriteWaitingGame(*this);
+  TProject& p = StartGame();
+  FrameDriver(p).Run(2);
+  p.SaveGame(1, "", 0, "kept");
+  const Bytes before = ReadFileBytes(SavePath());
+  // A second save needs more than the limit allows: text that does not compress.
+  std::string noise(8192, ' ');
+  std::uint32_t seed = 12345;
+  for (char& c : noise) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>('A' + (seed >> 16) % 26);
+  }
+  ParamMan->AddNamedVariable(PT_STR, "big").Value->SetStr(noise);
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG instead of ending the process
+    const rlimit limit{static_cast<rlim_t>(before.size() + 512),
+                       static_cast<rlim_t>(before.size() + 512)};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+    int code = 1;  // no error raised
+    try {
+      p.SaveGame(1, "", 0, "lost");
+    } catch (const EOrviError& e) {
+      code = std::string(e.what()).find(SavePath()) != std::string::npos ? 0 : 4;
+    }
+    if (code == 0 && p.GetSlotCaption(1) != "kept") code = 2;
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFileBytes(SavePath()), before);
+  // Nothing else was left in the folder by the failed write.
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(m_game))
+    files.push_back(entry.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"orvi.qpb", "resume.qsb", "save.dat", "start.qsb"}));
 }
 
 TEST_F(GameSaveTest, ADamagedSaveFileIsLeftAsItIs) {
