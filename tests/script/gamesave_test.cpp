@@ -422,6 +422,8 @@ TEST_F(GameSaveTest, AResumePageRunsAsIfCalledThenReturns) {
     ASSERT_EQ(StopFlag, 0);
     EXPECT_EQ(p->CallMan->CurrentPage()->Name, "resume.qsb");
     EXPECT_EQ(p->CallMan->Stack.Count(), 1);
+    EXPECT_EQ(p->CallMan->Entered, 0);  // the page's first command is entered when it runs
+    EXPECT_EQ(p->CallMan->Stack.Frame(0).Entered, 1);  // the wait it returns to stays entered
     FrameDriver driver(*p);
     driver.Run(3);
     // Back on the saved wait, which still holds.
@@ -603,22 +605,31 @@ TEST_F(GameSaveTest, OlderSavesReadTheDefaultHistoryAlone) {
 // ---------------------------------------------------------------------------------------------
 // Saves that cannot be made leave "save.dat" and the slot list as they were.
 
-TEST_F(GameSaveTest, ASaveWithoutSceneOrHistoriesRaisesAndWritesNothing) {
+TEST_F(GameSaveTest, ASaveWithoutSceneHistoriesOrInterpreterRaisesAndWritesNothing) {
   WriteWaitingGame(*this);
   TProject& p = StartGame();
   FrameDriver(p).Run(2);
   p.SaveGame(1, "", 0, "kept");
   const Bytes before = ReadFileBytes(SavePath());
-  for (const bool scene : {false, true}) {
-    SCOPED_TRACE(scene);
-    Bases = scene ? &m_scene : nullptr;
-    if (scene) m_histories.reset();
+  struct Case {
+    const char* missing;
+    std::function<void()> remove;
+  };
+  const Case cases[] = {
+      {"scene", [] { Bases = nullptr; }},
+      {"histories", [this] { m_histories.reset(); }},
+      {"interpreter", [&p] { p.CallMan.reset(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.missing);
+    c.remove();
     const std::string error = ErrorOf([&] { p.SaveGame(1, "", 0, "new"); });
-    EXPECT_NE(error.find(scene ? "histories" : "scene"), std::string::npos) << error;
+    EXPECT_NE(error.find(c.missing), std::string::npos) << error;
     EXPECT_EQ(ReadFileBytes(SavePath()), before);
     EXPECT_EQ(p.GetSlotCaption(1), "kept");
+    Bases = &m_scene;
+    if (!m_histories) m_histories = std::make_unique<TMemoryHistoryFormats>();
   }
-  Bases = &m_scene;
 }
 
 TEST_F(GameSaveTest, AFailedWriteRaisesAndLeavesTheFileAsItWas) {
