@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
+#include "core/records.h"
 #include "core/scramble_settings.h"
 #include "project_fixture.h"
 #include "support/archive_fixture.h"
@@ -128,6 +130,34 @@ TEST_F(ProjectRun, TerminateEndsTheRunAndTheExitPageRuns) {
   EXPECT_EQ(run::TraceJson({{"a", 1}}),
             "{\"trace\": [\n  {\"page_hex\": \"61\", \"line\": 1}\n]}\n");
   EXPECT_FALSE(std::filesystem::exists(m_game + "/save.dat"));
+}
+
+// The run reads the game's "save.dat" through a private copy and writes only the copy: the
+// game folder ends as it was, whatever the game saves or loads.
+TEST_F(ProjectRun, TheGamesSaveFileIsReadThroughACopyAndNeverWritten) {
+  TSettingsWriter settings;
+  Write("orvi.qpb", settings.Bytes());
+  TScriptWriter start("start.qsb");
+  start.Raw(39, {ExprField("1")});  // GameLoad
+  Write("start.qsb", start.Bytes());
+  TMemoryStream head;
+  WriteStreamInt(head, 144);
+  WriteStreamString(head, "slot one");
+  const std::vector<std::uint8_t> save =
+      BuildArchive(102, {{"GAMESAVEDATA1", {head.Memory(), head.Memory() + head.GetSize()}, 1}});
+  Write("save.dat", save);
+  const run::TRunResult r = Run(nullptr);
+  // The slot was found in the copy; the headless run has no scene to restore it into.
+  EXPECT_TRUE(r.Fatal);
+  EXPECT_NE(m_log.str().find("\xe3\x81\x93\xe3\x81\xae\xe3\x82\xbb\xe3\x83\xbc\xe3\x83\x96"),
+            std::string::npos)
+      << m_log.str();
+  EXPECT_EQ(ReadFileBytes(m_game + "/save.dat"), save);
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(m_game))
+    files.push_back(entry.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"orvi.qpb", "save.dat", "start.qsb"}));
 }
 
 TEST_F(ProjectRun, EndsWithTheMainLineOrTheFrameLimit) {

@@ -9,6 +9,7 @@ namespace orvi::test {
 
 FrameDriver::FrameDriver(TProject& project) {
   m_steps.Interpreter = [&project] { project.Tick(); };
+  m_requests = [&project] { project.ProcessRequests(); };
 }
 
 void FrameDriver::Step(std::int32_t milliseconds) {
@@ -18,6 +19,7 @@ void FrameDriver::Step(std::int32_t milliseconds) {
   if (m_steps.Interpreter) m_steps.Interpreter();
   if (StopFlag != 0) return;
   if (m_steps.SceneTick) m_steps.SceneTick();
+  if (m_requests && StopFlag == 0) m_requests();
   ++UpdateCount;
   if (m_steps.Paint) m_steps.Paint();
   if (m_steps.Present) m_steps.Present();

@@ -3,8 +3,10 @@
 // Steps frames the way the host's frame loop does, in its order: the game clock advances by the
 // frame's milliseconds and FrameElapsed takes them (at most kMaxFrameElapsed); then the scene's
 // input pass, one interpreter run, and (unless the interpreter set StopFlag, which ends the frame)
-// the scene tick, the frame counter + 1, the paint and the present. A step left unset is skipped,
-// so a run without a scene is the clock, the interpreter and the counter.
+// the scene tick, the project's pending load and save requests, the frame counter + 1, the paint
+// and the present. A step left unset is skipped, so a run without a scene is the clock, the
+// interpreter, the requests and the counter. A failed game save raises out of Step, as it
+// raises to the host's frame step.
 
 #include <cstdint>
 #include <functional>
@@ -26,7 +28,8 @@ struct TFrameSteps {
 
 class FrameDriver {
  public:
-  // The project's Tick is the interpreter run; no scene steps.
+  // The project's Tick is the interpreter run and its ProcessRequests the requests; no scene
+  // steps.
   explicit FrameDriver(TProject& project);
   explicit FrameDriver(TFrameSteps steps) : m_steps(std::move(steps)) {}
   // One frame of `milliseconds`.
@@ -36,6 +39,8 @@ class FrameDriver {
 
  private:
   TFrameSteps m_steps;
+  // The project's requests, after the scene tick; unset without a project.
+  std::function<void()> m_requests;
 };
 
 }  // namespace orvi::test

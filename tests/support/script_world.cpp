@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "core/records.h"
+#include "core/streamcounts.h"
 #include "core/vrfiles/filemanager.h"
 #include "host/hostglobals.h"
 #include "script/params/vartable.h"
@@ -19,6 +21,23 @@ TEventSender* TFakeScene::FindObject(const std::string& name) const {
   for (const auto& o : Objects)
     if (o->Name == name) return o.get();
   return nullptr;
+}
+
+void TFakeScene::SaveToStream(TStream& stream) const {
+  WriteStreamInt(stream, static_cast<std::int32_t>(Objects.size()));
+  for (const auto& o : Objects) WriteStreamString(stream, o->Name);
+  Events.SaveToStream(stream);
+}
+
+void TFakeScene::LoadFromStream(TStream& stream, std::int32_t version) {
+  Events.Clear();
+  Objects.clear();
+  const std::int32_t count = ReadListCount(stream, 4);
+  for (std::int32_t i = 0; i < count; ++i) Add(ReadStreamString(stream));
+  const auto find = std::move(Events.FindObject);
+  Events.FindObject = [this](const std::string& n) { return FindObject(n); };
+  Events.LoadFromStream(stream, version);
+  Events.FindObject = find;
 }
 
 TFakeObject& TFakeScene::Add(const std::string& name) {

@@ -26,6 +26,11 @@ class TFakeScene : public TSceneLink {
   TTimerList& GetEvents() override { return Events; }
   int IndexOfObject(const TEventSender* object) const override;
   TEventSender* FindObject(const std::string& name) const override;
+  // Its record: int32 count, the object names, then the event queue.
+  void SaveToStream(TStream& stream) const override;
+  // Replaces the objects with those of the record (the queue's senders found among them).
+  void LoadFromStream(TStream& stream, std::int32_t version) override;
+  void RestoreMessageWindows() override { ++Restores; }
 
   TFakeObject& Add(const std::string& name);
   void Free(const std::string& name);
@@ -35,6 +40,7 @@ class TFakeScene : public TSceneLink {
 
   TTimerList Events;
   std::vector<std::unique_ptr<TFakeObject>> Objects;
+  int Restores = 0;
 };
 
 class TScriptWorld {

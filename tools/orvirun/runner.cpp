@@ -13,6 +13,7 @@
 #include "platform/charset.h"
 #include "platform/files.h"
 #include "platform/gamepath.h"
+#include "platform/tempfolder.h"
 #include "script/pages/page.h"
 #include "script/params/vartable.h"
 #include "script/project/project.h"
@@ -234,10 +235,17 @@ TRunResult RunGame(const TRunOptions& options, std::ostream& log, std::string* v
   } else {
     TProjectStart start;
     start.Params = {options.Game};
-    // "save.dat" is read where the game keeps it and never written or copied: no user folder is
-    // made, whether or not the game folder takes new files.
-    start.SaveFolders.CanCreateFilesIn = [](const std::string&) { return true; };
-    start.SaveFolders.UserDataFolder = [] { return std::optional<std::string>(); };
+    // The game's "save.dat" is never written: the save path is a copy of it in a private
+    // temporary folder, as for a game folder that takes no new files, and the run's saves and
+    // status go there and go with the folder. Without such a folder the save path cannot be had,
+    // and a save or load of the run fails as when the data folder cannot be made.
+    const std::unique_ptr<platform::TPrivateTempFolder> saveFolder =
+        platform::TPrivateTempFolder::Create();
+    start.SaveFolders.CanCreateFilesIn = [](const std::string&) { return false; };
+    start.SaveFolders.UserDataFolder = [&saveFolder] {
+      return saveFolder ? std::optional<std::string>(saveFolder->Path())
+                        : std::optional<std::string>();
+    };
     TProject project(start);
     Project = &project;
     try {

@@ -96,6 +96,8 @@ class TOrviBaseList : public TOrviComponent, public TSceneLink {
   // 0..8192 or above 16 Mi pixels, an object the factory cannot make or that is a control, and
   // whatever the records raise; the scene is then left empty at the size it had before.
   void LoadFromStream(TStream& stream, std::int32_t version) override;
+  // RestoreAfterLoad of every registered message window, in registration order.
+  void RestoreMessageWindows() override;
 
   // @CGDither: the picture cache's dither flag; a change reloads the pictures and repaints.
   bool GetCGDither() const;

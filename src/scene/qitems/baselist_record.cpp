@@ -6,6 +6,7 @@
 #include "core/streamcounts.h"
 #include "scene/qitems/baselist.h"
 #include "scene/qitems/layer_surface.h"
+#include "scene/qitems/objecttypes.h"
 #include "scene/qitems/orvibase.h"
 #include "scene/qitems/orvicontrol.h"
 
@@ -140,6 +141,14 @@ void TOrviBaseList::AssignFocus(TOrviControl* control) {
   m_focus = control;
   m_focusDirty = false;
   if (control != nullptr) control->FocusWindow();
+}
+
+void TOrviBaseList::RestoreMessageWindows() {
+  // By index: a window's rebuild may register objects of its own, which are appended.
+  for (std::int32_t i = 0; i < GetObjectCount(); ++i) {
+    TOrviObject* object = GetObject(i);
+    if (object != nullptr && object->GetCompoType() == QT_MES) object->RestoreAfterLoad();
+  }
 }
 
 }  // namespace orvi

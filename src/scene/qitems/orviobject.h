@@ -483,6 +483,9 @@ class TOrviObject : public TEventSender {
   // Reads the base record written by a save of `version`: the sub-order from 104, the tag from
   // 120. Stores the fields directly: no clash rule, no re-sort, no Invalidate.
   virtual void LoadFromStream(TStream& stream, std::int32_t version);
+  // After a game load has read the whole scene: what the object's record does not hold is
+  // rebuilt (a message window's pages). Nothing in the base.
+  virtual void RestoreAfterLoad() {}
   virtual void GetDrawOrigin(TPoint& /*position*/, TPoint& /*centre*/) const {}
   virtual TPoint ClientToScreen(TPoint point) const { return point; }
   virtual TPoint ScreenToClient(TPoint point) const { return point; }

@@ -146,6 +146,32 @@ TPage* TCallMan::StartPage(const std::string& name) {
   return m_current.get();
 }
 
+TPage* TCallMan::CallPage(const std::string& name) {
+  // Loaded first, so that a page that cannot be loaded leaves the interpreter as it was.
+  const std::int32_t pc = Pc;
+  std::shared_ptr<TPage> page;
+  try {
+    page = FetchShared(name, true);
+    if (m_current) {
+      TStack& frame = Stack.Push(Sender);
+      frame.PageName = m_current->Name;
+      frame.Pc = pc;
+      frame.Continue = Continue;
+      frame.Entered = Entered;
+      frame.Arguments.Assign(Arguments);
+    }
+  } catch (...) {
+    Pc = pc;  // the fetch moved it
+    throw;
+  }
+  m_current = std::move(page);
+  Pc = 0;
+  // The called page's first command has not been entered, whatever the interrupted one was.
+  Entered = 0;
+  m_pageEnded = false;
+  return m_current.get();
+}
+
 bool TCallMan::IsBlockingEvents() const {
   return InsidePage(m_current.get(), Pc) && Entered != 0 &&
          m_current->Commands.GetCommand(Pc)->BlocksEvents();

@@ -52,6 +52,12 @@ class TCallMan {
   // kPageCacheSize pages besides the current one; without, a new page is appended. A page stays
   // alive while anyone holds it, and for the rest of the step that fetched it.
   TPage* FetchPage(const std::string& name, bool moveToFront);
+  // Runs the named page as if it had been called from where the interpreter stands: when a page
+  // is current, a frame with its name, pc, continue and entered flags, sender and arguments (no
+  // command state: the entered command keeps its own) is pushed; then the page, fetched to the
+  // front, becomes current at pc 0 with no command entered. When it ends, the interpreter goes
+  // on at the pushed position. Raises what loading the page raises, with nothing pushed.
+  TPage* CallPage(const std::string& name);
   std::shared_ptr<TPage> GetPage(int index) const;
   int PageCount() const { return static_cast<int>(m_pages.size()); }
 

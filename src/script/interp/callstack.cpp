@@ -55,7 +55,10 @@ void TStack::SaveToStream(TStream& stream,
   const std::int64_t size = SavedState ? SavedState->GetSize() : 0;
   WriteStreamInt(stream, static_cast<std::int32_t>(size));
   if (size > 0) stream.WriteBuffer(SavedState->Memory(), size);
-  if (ReturnValue) {
+  // A value of no kind (what a call into a page that returns nothing holds) would be written as
+  // kind 0, which the reader takes for no value, and the rest of the save would be misread: it is
+  // saved as no value, which returns the same (nothing) into the return variable.
+  if (ReturnValue && ReturnValue->GetKind() != PT_NONE) {
     WriteStreamByte(stream, ReturnValue->GetKind());
     ReturnValue->SaveToStream(stream);
   } else {

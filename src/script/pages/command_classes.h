@@ -91,11 +91,29 @@ class TComExit : public TCommand {
   void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
+// Pauses the script for a time, or while a condition holds; the frame it is entered in does not
+// count. Fields: condition, time in ms, holds events.
 class TComWait : public TCommand {
  public:
   using TCommand::TCommand;
   std::uint8_t GetOpcode() const override { return 7; }
   const char* ClassName() const override { return "TComWait"; }
+  bool HasBehaviour() const override { return true; }
+  void Enter(TCallMan* calls) override;
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
+  bool AllowsEvents() const override { return true; }
+  bool BlocksEvents() const override { return m_holdsEvents != 0; }
+  // "orvi100", int32 remaining time, int32 first-frame counter, byte holds events.
+  void SaveState(std::unique_ptr<TMemoryStream>& stream) override;
+  // An untagged state (older saves) has no holds-events byte.
+  void LoadState(TStream& stream) override;
+
+ private:
+  // Counted in 64 bits: a time near the int32 limits must not wrap past 0 while it runs down.
+  // Between frames it never leaves the int32 range it started in (it ends once at or below 0).
+  std::int64_t m_remaining = 0;
+  std::int32_t m_firstFrame = 0;
+  std::uint8_t m_holdsEvents = 0;
 };
 
 class TComBoxNew : public TComControl {
@@ -328,12 +346,16 @@ class TComFireNew : public TComControl {
   const char* ClassName() const override { return "TComFireNew"; }
 };
 
+// The two save commands only record a request, which the project carries out after the scene
+// tick of the frame; neither continues, so the main line's frame ends after them.
 class TComGameSave : public TCommand {
  public:
   using TCommand::TCommand;
   std::uint8_t GetOpcode() const override { return 38; }
   const char* ClassName() const override { return "TComGameSave"; }
   bool GetContinue() const override { return false; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComGameLoad : public TCommand {
@@ -342,6 +364,8 @@ class TComGameLoad : public TCommand {
   std::uint8_t GetOpcode() const override { return 39; }
   const char* ClassName() const override { return "TComGameLoad"; }
   bool GetContinue() const override { return false; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComPCReset : public TCommand {
@@ -401,7 +425,12 @@ class TComDoEvent : public TCommand {
   using TCommand::TCommand;
   std::uint8_t GetOpcode() const override { return 46; }
   const char* ClassName() const override { return "TComDoEvent"; }
+  // Never continues and always allows events: on the main line it ends the frame's run, inside a
+  // handler it lets the interpreter take further events.
   bool GetContinue() const override { return false; }
+  bool AllowsEvents() const override { return true; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComClrRead : public TCommand {

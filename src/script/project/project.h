@@ -11,12 +11,16 @@
 // from version 103, the script tables of the status scope. An entry without the tag is version 0
 // from its first byte.
 
+#include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/bigstreams.h"
 #include "core/digits.h"  // ParseDecimal, for the save data's names and tags
 #include "core/folderdisks.h"
 #include "core/savepath.h"
@@ -34,6 +38,23 @@ constexpr const char* GameSaveEntryPrefix = "GAMESAVEDATA";
 constexpr std::int32_t kStatusVersion = 103;
 // The first status version that carries the status-scope script tables.
 constexpr std::int32_t kStatusVersionTables = 103;
+// Game-save entry "GAMESAVEDATA" + the slot in decimal: int32 save version (144 written), caption,
+// resume page, int32 resume index, then the records of the scene, the history formats, the
+// interpreter, the variables and the script tables of the game scope.
+constexpr std::int32_t kGameSaveVersion = 144;
+// The oldest save version a load takes; a newer one than ours has a layout this reader does not
+// know, and is refused as well.
+constexpr std::int32_t kOldestGameSaveVersion = 107;
+// From this version every history format keeps its own record; before it, only the default
+// format's history was saved.
+constexpr std::int32_t kGameSaveVersionFormats = 135;
+// From this version the game-scope script tables follow the variables.
+constexpr std::int32_t kGameSaveVersionTables = 123;
+constexpr const char* GameLoadFailedText = "このセーブデータは使用できません\r\n終了してください";
+
+// Commits the bytes of "save.dat" to the host path; false with the system's message in `error`.
+using TSaveFileWrite = std::function<bool(const std::string& path, const void* data,
+                                          std::size_t size, std::string* error)>;
 
 // How the program was started.
 struct TProjectStart {
@@ -43,6 +64,9 @@ struct TProjectStart {
   std::string ProgramFile;
   // How the folder of "save.dat" is chosen.
   TSaveFolderCalls SaveFolders = TSaveFolderCalls::Platform();
+  // How "save.dat" is written: the platform's atomic write (a temporary file renamed over the
+  // old one) when unset.
+  TSaveFileWrite SaveWrite;
 };
 
 // Reads a status entry from the stream's position into the variable table, the read marks, the
@@ -86,6 +110,30 @@ class TProject : public TArchiveFileSource {
   std::string GetSlotCaption(std::int32_t slot) const;
   void SetSlotCaption(std::int32_t slot, const std::string& caption);
   void LoadSlotCaptions();
+
+  // After the scene tick of a frame: a pending load (then cleared), then a pending save (cleared
+  // before it runs, so that a failed save is not retried every frame). True when a load was
+  // carried out. A failed save raises to the caller.
+  bool ProcessRequests();
+  // Writes the game save of the slot into "save.dat", then sets the slot's caption and rewrites
+  // the status. An empty caption does nothing. Raises when the save cannot be built or written;
+  // "save.dat" and the captions are then as they were.
+  void SaveGame(std::int32_t slot, const std::string& resumePage, std::int32_t resumeIndex,
+                const std::string& caption);
+  // The whole of "save.dat" with the slot's game save in place of any older one, unscrambled, into
+  // `target`; false (nothing written) for an empty caption. Raises, writing nothing, without a
+  // scene, history formats, interpreter or variable table, or when "save.dat" cannot be read.
+  bool WriteGameSave(TZuBigMemoryStream& target, std::int32_t slot, const std::string& resumePage,
+                     std::int32_t resumeIndex, const std::string& caption);
+  // The game-save entry alone, with the same refusals.
+  void WriteGameSaveEntry(TStream& entry, const std::string& resumePage, std::int32_t resumeIndex,
+                          const std::string& caption) const;
+  // Restores the game of the slot. Nothing for a missing "save.dat" or slot; any failure sets the
+  // stop flags and shows the load-failure box, and is not passed on.
+  void LoadGame(std::int32_t slot);
+  // The restore of LoadGame from a game-save entry at the stream's position; false after a
+  // failure (the stop flags set and the box shown).
+  bool LoadGameEntry(TStream& entry);
   // Whether the status of "save.dat" was taken in at start-up (or the file had none), so that
   // writing it back loses nothing.
   bool StatusRead() const { return m_statusRead; }
@@ -129,6 +177,14 @@ class TProject : public TArchiveFileSource {
   // The project id of the game folder's install record, for the disc search, when the
   // installation check does not run.
   void ReadProjectId();
+  // Opens "save.dat" (none: an empty archive), lets `replace` change its entries and writes the
+  // whole archive, unscrambled, into `archive`. Every writer of "save.dat" builds it so.
+  void BuildSaveFile(const std::function<void(TVrFileCollection& save)>& replace,
+                     TZuBigMemoryStream& archive);
+  // Writes a built archive as "save.dat"; false with the system's message in `error`.
+  bool CommitSaveFile(TZuBigMemoryStream& archive, std::string& error);
+  void ReadGameSave(TStream& entry);
+  void FailLoad(const std::exception& error);
 
   TProjectStart m_start;
   bool m_statusRead = false;

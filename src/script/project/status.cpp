@@ -140,16 +140,15 @@ void TProject::SaveStatus() {
   try {
     const std::string path = GetSaveFileName();
     TZuBigMemoryStream archive;
-    {
-      TVrFileCollection save;
-      save.Open(path);
-      save.DeleteEntry(StatusEntryName);
-      WriteStatusEntry(*save.AddMemoryEntry(StatusEntryName).Content);
-      save.SaveToStream(archive, false);
-    }
+    BuildSaveFile(
+        [](TVrFileCollection& save) {
+          save.DeleteEntry(StatusEntryName);
+          WriteStatusEntry(*save.AddMemoryEntry(StatusEntryName).Content);
+        },
+        archive);
     if (StatusSaving == 0 || !platform::DirectoryExists(FolderOf(path))) return;
-    platform::AtomicWriteFile(path, archive.Memory->Memory(),
-                              static_cast<std::size_t>(archive.Memory->GetSize()));
+    std::string error;
+    if (!CommitSaveFile(archive, error)) Log("status not written: " + error);
   } catch (const std::exception& e) {
     Log(std::string("status not written: ") + e.what());
   }
