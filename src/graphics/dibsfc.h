@@ -215,8 +215,7 @@ class TDIBSurface : public TDIB {
                     bool compress, bool alpha32, TPoint hotSpot) const;
 
   // A TGA picture from the stream's position to its end (graphics/tga.h).
-  void ReadTgaFile(TStream& stream, std::int64_t& transColor, bool loadAlpha,
-                   TSaveOption& options);
+  void ReadTgaFile(TStream& stream, std::int64_t& transColor, bool loadAlpha, TSaveOption& options);
   void WriteTgaFile(TStream& stream, std::int64_t transColor, const TDIB* alphaPlane,
                     bool compress) const;
   // An icon or cursor file from the stream's position to its end (graphics/icon.h).

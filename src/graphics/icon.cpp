@@ -155,8 +155,8 @@ void TDIBSurface::ReadIconFile(TStream& stream, bool isCursor, bool showPicker,
   options.IconIndex = index;
 }
 
-void TDIBSurface::ReadIconImage(TStream& stream, std::int32_t index, TPoint& hotSpot,
-                                bool& is32Bit, bool loadAlpha, std::int64_t& transColor) {
+void TDIBSurface::ReadIconImage(TStream& stream, std::int32_t index, TPoint& hotSpot, bool& is32Bit,
+                                bool loadAlpha, std::int64_t& transColor) {
   Clear();
   const std::int64_t start = stream.GetPosition();
   const std::int64_t total = stream.GetSize() - start;
@@ -166,8 +166,8 @@ void TDIBSurface::ReadIconImage(TStream& stream, std::int32_t index, TPoint& hot
   }
   const TIconEntry& entry = dir.Entries[static_cast<std::size_t>(index)];
   if (dir.Type == 2) {
-    hotSpot = TPoint{static_cast<std::int32_t>(entry.Planes),
-                     static_cast<std::int32_t>(entry.BitCount)};
+    hotSpot =
+        TPoint{static_cast<std::int32_t>(entry.Planes), static_cast<std::int32_t>(entry.BitCount)};
   }
   const std::vector<std::uint8_t> head = ReadHead(stream, start, entry);
   if (IsPng(head)) throw EOrviError(kIconPngImage);
@@ -266,9 +266,8 @@ void TDIBSurface::ReadIconImage(TStream& stream, std::int32_t index, TPoint& hot
   std::uint32_t key;
   const std::int32_t unused = FindUnusedColor();
   if (unused >= 0) {
-    ColorTable[static_cast<std::size_t>(unused)] = TColorEntry{static_cast<std::uint8_t>(r),
-                                                               static_cast<std::uint8_t>(g),
-                                                               static_cast<std::uint8_t>(bl)};
+    ColorTable[static_cast<std::size_t>(unused)] = TColorEntry{
+        static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(bl)};
     UpdatePalette();
     key = static_cast<std::uint32_t>(unused);
   } else {
@@ -388,9 +387,11 @@ bool UnwrapAniFrame(TStream& stream, TMemoryStream& frame) {
   std::uint8_t head[12];
   stream.ReadBuffer(head, 12);
   if (std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "ACON", 4) != 0) return false;
-  const std::int64_t end = std::min<std::int64_t>(total, 8 + static_cast<std::int64_t>(U32(head + 4)));
+  const std::int64_t end =
+      std::min<std::int64_t>(total, 8 + static_cast<std::int64_t>(U32(head + 4)));
   // Walks the chunks of [at, limit), looking into the "fram" list for its first "icon".
   std::int64_t at = 12, limit = end;
+  bool inFrames = false;
   while (at + 8 <= limit) {
     std::uint8_t chunk[12];
     stream.SetPosition(start + at);
@@ -403,9 +404,10 @@ bool UnwrapAniFrame(TStream& stream, TMemoryStream& frame) {
       if (std::memcmp(chunk + 8, "fram", 4) == 0) {
         at = body + 4;
         limit = body + size;
+        inFrames = true;
         continue;
       }
-    } else if (std::memcmp(chunk, "icon", 4) == 0 && limit != end) {
+    } else if (std::memcmp(chunk, "icon", 4) == 0 && inFrames) {
       frame.Clear();
       stream.SetPosition(start + body);
       CopyStream(frame, stream, size);
