@@ -131,6 +131,7 @@ void TDIBSurface::ReadIconFile(TStream& stream, bool isCursor, bool showPicker,
                                TSaveOption& options) {
   // The file's own type tells a cursor from an icon; the name the caller gave does not matter.
   (void)isCursor;
+  Clear();
   is32Bit = false;
   const std::int64_t start = stream.GetPosition();
   const std::int64_t total = stream.GetSize() - start;
