@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/rects.h"
@@ -45,6 +46,40 @@ using TDynamicRGBQuadArray = std::vector<TRGBQuad>;
 
 // The message of an alpha plane that does not fit the picture it is loaded into.
 inline constexpr const char* kAlphaSizeError = "Alpha plane does not fit the image";
+// The message of an icon image stored as PNG data, which the icon reader does not decode.
+inline constexpr const char* kIconPngImage = "PNG-coded icon images are not supported";
+// The message of a TGA or icon written from an empty picture, or one too large for the format.
+inline constexpr const char* kCannotSaveImage = "Cannot save an image of this size";
+
+// What LoadFromFileEx learned about the file it read.
+struct TSaveOption {
+  bool AlphaFromBitmap = false;  // a 32-bit BMP's fourth bytes became the alpha plane
+  std::string Text;              // left alone by the loads and saves
+  bool TgaCompressed = false;    // the TGA pixels were run-length encoded
+  bool TgaAlpha = false;         // a 32-bit TGA's fourth bytes became the alpha plane
+  std::int32_t IconIndex = 0;    // the icon image read
+  TPoint HotSpot;                // a cursor's hot spot
+};
+
+// One line of the icon picker for each image of a file: its number from 1, width, height and
+// bit count as "%.3d : %d x %d  %d bpp".
+struct TIconChoice {
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  std::int32_t BitCount = 0;
+  std::string Line;
+};
+
+// Picks one image of an icon file with several; the index returned is read (an index outside
+// the list reads image 0). The dialogs layer installs one; without it image 0 is read.
+class TIconPicker {
+ public:
+  virtual ~TIconPicker() = default;
+  virtual std::int32_t Pick(const std::vector<TIconChoice>& choices) = 0;
+};
+
+// The installed picker, or null; owned by whoever installed it.
+extern TIconPicker* IconPicker;
 
 class TDIBSurface : public TDIB {
  public:
@@ -157,6 +192,39 @@ class TDIBSurface : public TDIB {
   // Crops to GetOpaqueBounds unless that is the whole surface; an empty result keeps the top-left
   // pixel, (0, 0, 1, 1). Returns the rectangle cropped to.
   TRect Trim(std::int64_t key);
+
+  // File names are host paths in UTF-8. The extension, in any letter case, chooses the format:
+  // ".tga" a TGA picture, ".ico" and ".cur" an icon or cursor, every other name a BMP
+  // (graphics/bmp.h). LoadFromFile is LoadFromFileEx with no alpha plane and no picker; an
+  // icon's transparent pixels then become a colour key of magenta. SaveToFile is SaveToFileEx
+  // with no key, no alpha plane, no compression. Saves go through a temporary file and a rename,
+  // so a failed save leaves the old file as it was.
+  void LoadFromFile(const std::string& fileName) override;
+  void SaveToFile(const std::string& fileName) const override;
+  // Empties the surface, then reads the file by its extension. transColor returns the key pixel
+  // value found, or -1; for icons it brings in the colour (red in the low byte) that transparent
+  // pixels get when they become a key. With loadAlpha a 32-bit BMP or TGA gives its fourth bytes
+  // as the alpha plane and becomes 24-bit, and an icon keeps its mask as the alpha plane.
+  // is32Bit tells whether an icon image had 32 bits.
+  void LoadFromFileEx(const std::string& fileName, std::int64_t& transColor, bool loadAlpha,
+                      bool showPicker, bool& is32Bit, TSaveOption& options);
+  // Writes by extension. alphaPlane, when given, must be an 8-bit picture of the surface's size:
+  // a BMP then has 32 bits with the alpha values as fourth bytes. compress is for TGA, alpha32
+  // and hotSpot for icons and cursors.
+  void SaveToFileEx(const std::string& fileName, std::int64_t transColor, const TDIB* alphaPlane,
+                    bool compress, bool alpha32, TPoint hotSpot) const;
+
+  // A TGA picture from the stream's position to its end (graphics/tga.h).
+  void ReadTgaFile(TStream& stream, std::int64_t& transColor, bool loadAlpha, TSaveOption& options);
+  void WriteTgaFile(TStream& stream, std::int64_t transColor, const TDIB* alphaPlane,
+                    bool compress) const;
+  // An icon or cursor file from the stream's position to its end (graphics/icon.h).
+  void ReadIconFile(TStream& stream, bool isCursor, bool showPicker, std::int64_t& transColor,
+                    bool loadAlpha, bool& is32Bit, TSaveOption& options);
+  void ReadIconImage(TStream& stream, std::int32_t index, TPoint& hotSpot, bool& is32Bit,
+                     bool loadAlpha, std::int64_t& transColor);
+  void WriteIconFile(TStream& stream, bool isCursor, TPoint hotSpot, bool alpha32,
+                     const TDIB* alphaPlane, std::int64_t transColor) const;
 
   // The alpha plane, or null.
   TDIBSurface* AlphaPlane() { return m_alphaPlane.get(); }

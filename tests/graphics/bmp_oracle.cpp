@@ -199,7 +199,10 @@ bool HaveBmptopnm() {
 }
 
 std::optional<TPnmImage> Bmptopnm(const std::string& fileName) {
-  const std::string command = "bmptopnm '" + fileName + "' 2>/dev/null";
+  return PnmFromCommand("bmptopnm '" + fileName + "' 2>/dev/null");
+}
+
+std::optional<TPnmImage> PnmFromCommand(const std::string& command) {
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return std::nullopt;
   std::vector<std::uint8_t> data;

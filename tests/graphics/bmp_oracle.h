@@ -50,5 +50,8 @@ struct TPnmImage {
 bool HaveBmptopnm();
 // bmptopnm's decoding of the file; nullopt when it refuses it.
 std::optional<TPnmImage> Bmptopnm(const std::string& fileName);
+// The PBM, PGM or PPM picture a shell command writes to its standard output; nullopt when the
+// command fails or writes something else.
+std::optional<TPnmImage> PnmFromCommand(const std::string& command);
 
 }  // namespace orvi::test
