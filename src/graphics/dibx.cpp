@@ -214,9 +214,7 @@ void TCustomDIBX::TileFillAlpha(const TRect&, TCustomDIBX&, double, double, std:
 void TCustomDIBX::TileFillMasked(const TRect&, TCustomDIBX&, double, double, std::int32_t,
                                  std::int32_t, bool, bool, TDIBX&, std::int32_t) {}
 void TCustomDIBX::TileFill(const TRect&, TCustomDIBX&, std::int32_t, std::int32_t, bool, bool) {}
-void TCustomDIBX::LoadFromFile(const std::string&) {}
-void TCustomDIBX::LoadFromStream(TStream&, std::int32_t) {}
-void TCustomDIBX::SaveToFile(const std::string&) {}
+// LoadFromFile, LoadFromStream and SaveToFile live in dibx_files.cpp.
 
 void TCustomDIBX::Clear() {
   Width = 0;
