@@ -2,6 +2,7 @@
 // and the surface's loads and saves, checked through netpbm.
 
 #include <gtest/gtest.h>
+#include <stb/stb_image.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -398,6 +399,44 @@ TEST(TeskWrite, SaveToFileIsAtomicAndReadsByExtension) {
   TTeskFrameList empty;
   EXPECT_NE(orvi::test::ErrorOf([&] { empty.SaveToFile(dir.File("a.TSK")); }), "");
   EXPECT_EQ(orvi::test::ReadFileBytes(dir.File("a.TSK")), file);
+}
+
+// ---- The PNG writer, read by stb_image and by our reader.
+
+TEST(TeskWrite, PngWriterReadsBackWithStbImage) {
+  struct {
+    int Width;
+    int Height;
+  } const sizes[] = {{1, 1}, {7, 3}, {300, 2}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.Width) + "x" + std::to_string(size.Height));
+    Bytes rgba(4 * static_cast<std::size_t>(size.Width * size.Height));
+    for (std::size_t i = 0; i < rgba.size(); ++i)
+      rgba[i] = static_cast<std::uint8_t>(i * 37 + i / 5);
+    orvi::TMemoryStream s;
+    orvi::WritePng(s, size.Width, size.Height, rgba);
+    const Bytes png = BytesOf(s);
+    int w = 0;
+    int h = 0;
+    int channels = 0;
+    stbi_uc* pixels =
+        stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &w, &h, &channels, 4);
+    ASSERT_NE(pixels, nullptr) << stbi_failure_reason();
+    EXPECT_EQ(w, size.Width);
+    EXPECT_EQ(h, size.Height);
+    EXPECT_EQ(channels, 4);
+    EXPECT_EQ(Bytes(pixels, pixels + rgba.size()), rgba);
+    stbi_image_free(pixels);
+  }
+  orvi::TMemoryStream s;
+  const Bytes three(3 * 4);
+  EXPECT_EQ(
+      orvi::test::ErrorOf([&] { orvi::WritePng(s, 2, 2, three); }).rfind(orvi::kPngErrorPrefix, 0),
+      0u);
+  EXPECT_EQ(
+      orvi::test::ErrorOf([&] { orvi::WritePng(s, 0, 1, {}); }).rfind(orvi::kPngErrorPrefix, 0),
+      0u);
+  EXPECT_EQ(s.GetSize(), 0);
 }
 
 // ---- The surface's loads and saves.
