@@ -7,8 +7,10 @@
 // The first byte picks the surface's bit count (bits 0 to 2: 1, 4, 8, 15, 16, 24, 32, 32) and
 // the identification code (bits 4 to 7, 0 = none). The rest is the picture.
 //
-// The layered image reader's decoded bytes are capped at 1 MiB here so that every input stays
-// fast; run with -rss_limit_mb=2048 as the guard.
+// Conversion into a surface of 8 bits or fewer looks for the nearest colour-table entry of every
+// pixel, so pictures are kept small here to keep every input fast: the layered image reader
+// decodes at most 64 KiB, and a bitmap or PNG whose header claims more than 65536 pixels is
+// skipped. Run with -rss_limit_mb=2048 as the guard.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,9 +20,44 @@
 #include "graphics/dibx_memory.h"
 #include "graphics/tesk/frame_list.h"
 
+namespace {
+
+constexpr std::uint64_t kMaxPixels = 65536;
+
+std::uint64_t Le32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+         std::uint32_t{p[3]} << 24;
+}
+std::uint64_t Be32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+// Whether a bitmap (the info header's or the core header's sizes) or a PNG (IHDR) claims more
+// pixels than kMaxPixels. Heights may be negative in a bitmap.
+bool TooLarge(const std::uint8_t* p, std::size_t n) {
+  if (n >= 26 && p[0] == 'B' && p[1] == 'M') {
+    if (Le32(p + 14) == 12) {
+      return static_cast<std::uint64_t>(p[18] | p[19] << 8) *
+                 static_cast<std::uint64_t>(p[20] | p[21] << 8) >
+             kMaxPixels;
+    }
+    const auto w = static_cast<std::int32_t>(Le32(p + 18));
+    const auto h = static_cast<std::int32_t>(Le32(p + 22));
+    const std::uint64_t aw = w < 0 ? 0 - static_cast<std::uint64_t>(w) : w;
+    const std::uint64_t ah = h < 0 ? 0 - static_cast<std::uint64_t>(h) : h;
+    return aw * ah > kMaxPixels;
+  }
+  if (n >= 24 && p[1] == 'P' && p[2] == 'N' && p[3] == 'G') {
+    return Be32(p + 16) * Be32(p + 20) > kMaxPixels;
+  }
+  return false;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 1) return 0;
-  orvi::TeskReadSettings().DecodedLimit = std::int64_t{1} << 20;
+  if (size < 1 || TooLarge(data + 1, size - 1)) return 0;
+  orvi::TeskReadSettings().DecodedLimit = std::int64_t{64} << 10;
   orvi::TeskReadSettings().HeaderLimit = std::int64_t{1} << 20;
   static constexpr std::int32_t kBits[8] = {1, 4, 8, 15, 16, 24, 32, 32};
   const std::int32_t bits = kBits[data[0] & 7];
