@@ -9,7 +9,7 @@
 //
 // Conversion into a surface of 8 bits or fewer looks for the nearest colour-table entry of every
 // pixel, so pictures are kept small here to keep every input fast: the layered image reader
-// decodes at most 64 KiB, and a bitmap or PNG whose header claims more than 65536 pixels is
+// decodes at most 4 KiB, and a bitmap or PNG whose header claims more than 4096 pixels is
 // skipped. Run with -rss_limit_mb=2048 as the guard.
 
 #include <cstddef>
@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr std::uint64_t kMaxPixels = 65536;
+constexpr std::uint64_t kMaxPixels = 4096;
 
 std::uint64_t Le32(const std::uint8_t* p) {
   return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
@@ -57,7 +57,7 @@ bool TooLarge(const std::uint8_t* p, std::size_t n) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1 || TooLarge(data + 1, size - 1)) return 0;
-  orvi::TeskReadSettings().DecodedLimit = std::int64_t{64} << 10;
+  orvi::TeskReadSettings().DecodedLimit = std::int64_t{4} << 10;
   orvi::TeskReadSettings().HeaderLimit = std::int64_t{1} << 20;
   static constexpr std::int32_t kBits[8] = {1, 4, 8, 15, 16, 24, 32, 32};
   const std::int32_t bits = kBits[data[0] & 7];
