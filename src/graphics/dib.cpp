@@ -283,11 +283,11 @@ void TDIB::LoadFromFile(const std::string& fileName) {
 }
 
 void TDIB::SaveToFile(const std::string& fileName) const {
-  // Encoded in memory first, so that a picture that cannot be written leaves no file behind.
+  // Encoded in memory first and written atomically, so that a picture or a disk that cannot be
+  // written leaves the old file in place, never half a file.
   TMemoryStream data;
   SaveToStream(data);
-  TFileStream file(fileName, fmCreate);
-  data.SaveToStream(file);
+  data.SaveToFile(fileName);
 }
 
 }  // namespace orvi

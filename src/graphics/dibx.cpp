@@ -189,9 +189,7 @@ void TCustomDIBX::DrawIndexedAdd(std::int32_t, std::int32_t, TCustomDIBX&, const
                                  std::span<const std::uint32_t>) {}
 void TCustomDIBX::StretchDrawIndexed(const TRect&, TCustomDIBX&, const TRect&, std::int32_t, bool,
                                      bool, std::int32_t, std::span<const std::uint32_t>) {}
-void TCustomDIBX::LoadFromFile(const std::string&) {}
-void TCustomDIBX::LoadFromStream(TStream&, std::int32_t) {}
-void TCustomDIBX::SaveToFile(const std::string&) {}
+// LoadFromFile, LoadFromStream and SaveToFile live in dibx_files.cpp.
 
 void TCustomDIBX::Clear() {
   Width = 0;

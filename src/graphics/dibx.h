@@ -399,9 +399,22 @@ class TCustomDIBX {
   virtual void TileFill(const TRect& rect, TCustomDIBX& source, std::int32_t offsetX,
                         std::int32_t offsetY, bool mirrorH, bool flipV);
 
-  // Loading and saving; without effect until the surface loaders are in place.
+  // Loading and saving. A load keeps the surface's own bit count: the picture is sized into it at
+  // GetBitCount and its pixels converted by the present target's rule (GetDC), alpha planes and
+  // keys left out. The picture is decoded whole before the surface changes, so a decoder's error
+  // (EOrviError) leaves the surface as it was.
+  //
+  // LoadFromFile reads a Windows bitmap named ".bmp" in any letter case (a host path); a missing
+  // file, any other name and an empty picture change nothing.
   virtual void LoadFromFile(const std::string& fileName);
+  // Decides by the first bytes, each probe from the stream's start: "BM" at 0 a Windows bitmap,
+  // else "PNG" at 1 a PNG picture, else "Tesk" at 0 a layered image read with identCode, whose
+  // frame 0's composite is the picture (one without frames raises kTeskGetFrameError). Anything
+  // else, and an empty picture, change nothing.
   virtual void LoadFromStream(TStream& stream, std::int32_t identCode);
+  // Writes the surface as a 24-bit Windows bitmap when the name ends ".bmp" in any letter case
+  // (anything else writes nothing), atomically: a failed save leaves an existing file as it was.
+  // An empty surface raises the bitmap writer's kBmpEmpty.
   virtual void SaveToFile(const std::string& fileName);
 
   // Empties the surface: Width and Height become 0.

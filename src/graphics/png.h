@@ -27,6 +27,7 @@
 // kPngErrorPrefix and says what is wrong; the picture is then left as it was.
 
 #include <cstdint>
+#include <vector>
 
 #include "graphics/dibsfc.h"
 
@@ -47,5 +48,12 @@ struct TPngKey {
 // Reads a PNG file from the stream's position to its end into `picture`, which gets the PNG's
 // size and depth and, when the file carries alpha, an alpha plane (freed otherwise).
 void ReadPng(TStream& stream, TDIBSurface& picture, TPngKey& key);
+
+// Writes an 8-bit RGBA PNG (no interlace, no ancillary chunks) of width x height pixels, given
+// as red, green, blue, alpha bytes, rows top first, to the stream's position; nothing is written
+// unless the whole file was coded. A size outside 1..kBmpMaxDimension, pixels that do not fit it
+// and errors of libpng raise EOrviError starting with kPngErrorPrefix.
+void WritePng(TStream& stream, std::int32_t width, std::int32_t height,
+              const std::vector<std::uint8_t>& rgba);
 
 }  // namespace orvi

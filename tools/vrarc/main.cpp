@@ -21,6 +21,7 @@
 #include "core/errors.h"
 #include "core/jstrm.h"
 #include "core/vrfiles/archive.h"
+#include "graphics/tesk/frame_list.h"
 #include "platform/charset.h"
 #include "platform/files.h"
 
@@ -227,6 +228,8 @@ int Run(const std::vector<std::string>& args) {
   if (args.size() >= 3 && args[0] == "pack") {
     const bool scramble = args[1] == "--scramble";
     if (args.size() != (scramble ? 4u : 3u)) return Usage();
+    // ".tsk" files whose own planes are raw are compressed in the archive.
+    orvi::InstallTeskUncompressedProbe();
     return Pack(scramble, args[scramble ? 2 : 1], args[scramble ? 3 : 2]);
   }
   if (args.size() == 2 && args[0] == "list") return List(args[1]);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphics/tesk/frame.h"
+#include "graphics/tesk/header.h"
 
 namespace orvi {
 
@@ -58,6 +59,10 @@ TTeskReadSettings& TeskReadSettings();
 // XML-headed signature gives 32); characters that are no number, a negative record size and data
 // that ends early answer false. The stream is left after the bytes read.
 bool IsUncompressedTeskFile(TStream& stream);
+
+// Makes IsUncompressedTeskFile the archive writer's answer for ".TSK" members
+// (core/vrfiles/archive.h): the player's start-up and the packer install it.
+void InstallTeskUncompressedProbe();
 
 class TTeskFrameList {
  public:
@@ -116,6 +121,20 @@ class TTeskFrameList {
   // reads nothing and leaves the list as it was; a file that cannot be opened raises the file
   // stream's error.
   void LoadFromFile(const std::string& fileName, TTeskLoadOptions options);
+
+  // The header the writer stores: version 200, frame 0's width, height and bit count (15 for a
+  // 5-5-5 picture), no blocks, and with an identification code other than 0 randomized rows,
+  // which are always raw (CompType 1). Raises kTeskGetFrameError for an empty list.
+  TTeskHeaderRecord FillHeader(std::int32_t compType, std::int32_t compLevel) const;
+  // Writes the list at the stream's position in the XML-headed format: compType 0 zlib planes,
+  // 2 JPEG pixel planes at quality compLevel (0..100) with zlib alpha planes, anything else raw
+  // (stored as its low byte). Every layer's rows go top-down, or in the identification code's
+  // order. Nothing is written unless the whole file could be coded; an empty list raises
+  // kTeskGetFrameError, the JPEG coder its own errors.
+  void SaveToStream(TStream& stream, std::int32_t compType, std::int32_t compLevel) const;
+  // SaveToStream with zlib planes (JPEG quality 70 stored) to a host path, written atomically: a
+  // failed save leaves the old file as it was.
+  void SaveToFile(const std::string& fileName) const;
 
  private:
   std::vector<std::unique_ptr<TTeskFrame>> m_frames;

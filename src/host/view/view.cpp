@@ -11,6 +11,7 @@
 #include "core/sysutils.h"
 #include "core/vrfiles/archive.h"
 #include "core/vrfiles/filemanager.h"
+#include "graphics/tesk/frame_list.h"
 #include "host/hostglobals.h"
 #include "host/view/fontfiles.h"
 #include "host/view/gameini.h"
@@ -284,6 +285,7 @@ int RunPlayer(TPlayerStart& start) {
 void InitViewUnit() {
   TraceLog("InitViewUnit", 0);
   InitVrFiles();
+  InstallTeskUncompressedProbe();
   CreateFontTempFiles();
   PixelFontMan = std::make_unique<TPixelFontManager>();
 }
