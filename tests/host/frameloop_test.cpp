@@ -378,6 +378,15 @@ TEST_F(FrameLoop, AnErrorOutOfAFrameShowsItsBoxAndCloses) {
   EXPECT_EQ(m_dialogs.Shown[0].Text, "ビデオ");
   EXPECT_EQ(m_dialogs.Shown[0].Caption, "情報");
   EXPECT_EQ(m_shell.Posted.back(), WM_CLOSE);
+  // A second failing frame before the close is taken (its input step raises, which a stopped
+  // game still runs): no second box, no second close.
+  struct TRaisingScene : TRecordingScene {
+    void UpdateInput() override { throw std::runtime_error("入力"); }
+  } raising;
+  view.Scene = &raising;
+  view.HandleMessage(WM_FRAMETICK);
+  EXPECT_EQ(m_dialogs.Shown.size(), 1u);
+  EXPECT_EQ(std::count(m_shell.Posted.begin(), m_shell.Posted.end(), WM_CLOSE), 1);
   // The close ends the loop.
   m_shell.Run([&](platform::TShellMessage m) { view.HandleMessage(m); });
   EXPECT_EQ(m_shell.Handled.back(), WM_CLOSE);

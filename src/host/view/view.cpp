@@ -257,6 +257,9 @@ void TFormView::HandleMessage(platform::TShellMessage message) {
 void TFormView::FailAndClose(const std::string& text) {
   StopFlag = 1;
   FatalFlag = 1;
+  // Frames that raise again before the close is taken show no second box.
+  if (m_closing) return;
+  m_closing = true;
   ShowBox(m_start, text, kInfoCaption, platform::TBoxIcon::None, platform::kBoxOk,
           platform::TBoxOwner::MainWindow);
   m_shell.Post(WM_CLOSE);

@@ -172,7 +172,8 @@ class TFormView {
   void WireHostHooks();
   void BuildToolbar();
   void SizeAndCentre();
-  // Both stop flags, the "情報" box with `text`, and WM_CLOSE posted.
+  // Both stop flags, the "情報" box with `text`, and WM_CLOSE posted (the box and the close
+  // once only).
   void FailAndClose(const std::string& text);
   TFrameScene& FrameScene();
 
@@ -182,6 +183,7 @@ class TFormView {
   TInterimMediaStartup m_interimMedia;
   TMediaStartup* m_media;
   bool m_shutDown = false;
+  bool m_closing = false;
 };
 
 // The program's main block: the guard, then the settings dialog or the main window and its loop.
