@@ -1,5 +1,7 @@
 #include "host/hostglobals.h"
 
+#include "host/cachednow.h"
+
 namespace orvi {
 
 std::uint8_t StopFlag = 0;
@@ -7,6 +9,8 @@ std::uint8_t FatalFlag = 0;
 std::int32_t GameClock = 0;
 std::int32_t FrameElapsed = 0;
 std::int32_t UpdateCount = 0;
+std::int32_t FrameDivisor = 1;
+bool FullScreenSwitching = false;
 std::function<void(const std::string& line)> OrviLogWrite;
 
 void ResetHostGlobals() {
@@ -15,6 +19,9 @@ void ResetHostGlobals() {
   GameClock = 0;
   FrameElapsed = 0;
   UpdateCount = 0;
+  FrameDivisor = 1;
+  FullScreenSwitching = false;
+  ResetCachedNow();
   OrviLogWrite = nullptr;
 }
 

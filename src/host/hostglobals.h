@@ -24,6 +24,10 @@ extern std::int32_t FrameElapsed;
 extern std::int32_t UpdateCount;
 
 constexpr std::int32_t kMaxFrameElapsed = 160;
+// The paint runs on every FrameDivisor-th frame (1: every frame; values below 1 count as 1).
+extern std::int32_t FrameDivisor;
+// Set while the display mode changes: wakes still advance the clock but run no frame.
+extern bool FullScreenSwitching;
 
 // The log sink: one line for each newly reached command and each dispatched event while it is
 // set. Unset (the default), nothing is formatted.

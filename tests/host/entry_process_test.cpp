@@ -19,9 +19,11 @@
 #include "core/instance.h"
 #include "core/streams.h"
 #include "platform/charset.h"
+#include "script/params/vartable.h"
 #include "support/archive_fixture.h"
 #include "support/page_builder.h"
 #include "support/qft_writer.h"
+#include "support/script_writer.h"
 #include "support/settings_writer.h"
 #include "support/temp_dir.h"
 
@@ -252,6 +254,24 @@ TEST_F(EntryProcess, Usage) {
   EXPECT_EQ(Out("help").rfind("usage: orviplay", 0), 0u);
   EXPECT_EQ(Run(m_player, {"--frames"}, "bad"), 2);
   EXPECT_NE(Err("bad").find("usage: orviplay"), std::string::npos);
+}
+
+// The frame loop in a real player: its frames run the start page one command a frame until the
+// page's Terminate closes the window, and the player ends by itself with 0. Without frames it
+// would wait for ever (the test's limit catches that; nothing is timed).
+using FrameProcess = EntryProcess;
+
+TEST_F(FrameProcess, FramesRunUntilThePageTerminates) {
+  const std::string game = Folder("terminating");
+  TSettingsWriter settings;
+  settings.Version = 117;
+  WriteFileBytes(game + "/orvi.qpb", settings.Bytes());
+  TScriptWriter page("start.qsb");
+  page.VarNew("n", PT_INT, "0", vsGlobal).Continuing(false);
+  for (int i = 1; i <= 20; ++i) page.Calc("n = " + std::to_string(i));
+  page.Raw(45, {});  // Terminate
+  page.WriteTo(game);
+  EXPECT_EQ(Run(m_player, {game}, "player"), 0) << Err("player");
 }
 
 }  // namespace

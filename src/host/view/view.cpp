@@ -15,6 +15,7 @@
 #include "host/hostglobals.h"
 #include "host/view/fontfiles.h"
 #include "host/view/gameini.h"
+#include "host/view/loopthread.h"
 #include "platform/charset.h"
 #include "platform/files.h"
 #include "platform/gamepath.h"
@@ -54,9 +55,13 @@ platform::TBoxResult ShowBox(TPlayerStart& start, const std::string& text,
 }  // namespace
 
 TFormView::TFormView(platform::TAppShell& shell, TPlayerStart& start)
-    : m_shell(shell), m_start(start) {}
+    : m_shell(shell),
+      m_start(start),
+      m_media(start.Media != nullptr ? start.Media : &m_interimMedia) {}
 
 TFormView::~TFormView() {
+  // No frame may run while the rest goes.
+  LoopThread.reset();
   // The project's shutdown skips the exit page and the status save after a fatal stop.
   if (ProjectObject) {
     TraceLog("TProject.Destroy", 0);
@@ -66,6 +71,7 @@ TFormView::~TFormView() {
   SysFuncMan.reset();
   ParamMan.reset();
   FreeSceneGlobals();
+  if (!m_shutDown) m_media->MediaFinal();
   Panel.reset();
   ProjectHost() = {};
   ScriptHost() = {};
@@ -152,6 +158,8 @@ void TFormView::SizeAndCentre() {
   std::int32_t clientHeight = ProjectObject->Height;
   if (Dock.Visible) clientHeight += Dock.Height;
   m_shell.SetClientSize(ProjectObject->Width, clientHeight);
+  ClientWidth = ProjectObject->Width;
+  ClientHeight = clientHeight;
   PanelLeft = 0;
   PanelTop = Dock.Visible ? Dock.Height : 0;
   Panel->SetBounds(PanelLeft, PanelTop, ProjectObject->Width, ProjectObject->Height);
@@ -219,8 +227,43 @@ void TFormView::FormCreate() {
 }
 
 void TFormView::HandleMessage(platform::TShellMessage message) {
-  if (message == WM_INITGAME) TraceLog("WM_INITGAME", 0);
+  switch (message) {
+    case WM_INITGAME:
+      TraceLog("WM_INITGAME", 0);
+      WMInitGame();
+      break;
+    case WM_LOOPTICK:
+    case WM_FRAMETICK:
+      // An error that escapes a frame would otherwise end the program inside the hand-off.
+      try {
+        if (message == WM_FRAMETICK) {
+          WMFrameTick();
+        } else if (LoopThread) {
+          LoopThread->TakeHandOff();
+        }
+      } catch (const std::exception& e) {
+        FailAndClose(e.what());
+      }
+      if (message == WM_LOOPTICK) return;
+      break;
+    case WM_CLOSE:
+      m_shell.Quit();
+      break;
+    default:
+      break;
+  }
   if (m_start.OnMessage) m_start.OnMessage(message);
+}
+
+void TFormView::FailAndClose(const std::string& text) {
+  StopFlag = 1;
+  FatalFlag = 1;
+  // Frames that raise again before the close is taken show no second box.
+  if (m_closing) return;
+  m_closing = true;
+  ShowBox(m_start, text, kInfoCaption, platform::TBoxIcon::None, platform::kBoxOk,
+          platform::TBoxOwner::MainWindow);
+  m_shell.Post(WM_CLOSE);
 }
 
 int RunPlayer(TPlayerStart& start) {
@@ -276,6 +319,7 @@ int RunPlayer(TPlayerStart& start) {
     } else {
       shell->Show();
       shell->Run([&view](platform::TShellMessage m) { view.HandleMessage(m); });
+      view.FormClose();
     }
   }
   ReleaseSingleInstanceMutex(guard);

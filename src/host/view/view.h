@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "core/savepath.h"
+#include "host/view/mediastart.h"
 #include "platform/dialogs.h"
+#include "platform/frame_thread.h"
 #include "platform/shell.h"
 
 namespace orvi {
@@ -26,6 +28,12 @@ class TVrFileManager;
 
 // The private message that runs the deferred start-up.
 inline constexpr platform::TShellMessage WM_INITGAME = 0x6B1;
+// One frame, for a component that has the window; nothing in the player sends it.
+inline constexpr platform::TShellMessage WM_FRAMETICK = 0x6B0;
+// Asks the window to close once the loop takes it.
+inline constexpr platform::TShellMessage WM_CLOSE = 0x0010;
+// The caption of the box of a failed deferred start-up or frame.
+inline constexpr const char* kInfoCaption = "情報";
 
 inline constexpr const char* kMainCaption = "OrviPlayer";
 inline constexpr const char* kErrorCaption = "エラー";
@@ -75,9 +83,24 @@ struct TPlayerStart {
   // The text of an error box, the script log and the start-up notes, as UTF-8 lines; null for
   // none.
   std::ostream* Err = nullptr;
-  // Handles the private messages after the window's own; WM_INITGAME arrives here until the
-  // frame loop exists.
+  // Handles the private messages after the window's own (the frame thread's hand-offs are not
+  // passed on).
   std::function<void(platform::TShellMessage)> OnMessage;
+  // The media start-up; null for the interim one (TInterimMediaStartup).
+  TMediaStartup* Media = nullptr;
+  // The clock the frame thread paces by; null for the system's monotonic clock.
+  platform::TMonotonicClock* FrameClock = nullptr;
+};
+
+// The scene as a frame drives it.
+class TFrameScene {
+ public:
+  virtual ~TFrameScene() = default;
+  virtual void UpdateInput() = 0;
+  virtual void Tick() = 0;
+  virtual void Draw() = 0;
+  // Empties the dirty-rectangle lists of layer 0 and layer 1.
+  virtual void ClearDirtyLists() = 0;
 };
 
 // The main window.
@@ -96,6 +119,32 @@ class TFormView {
   // A private message from the loop.
   void HandleMessage(platform::TShellMessage message);
 
+  // WM_INITGAME: InitGame; when it raises, both stop flags, the "情報" box with its text and the
+  // window closed; otherwise a game that stopped itself gets WM_CLOSE posted.
+  void WMInitGame();
+  // The deferred start-up: the sound device, the media start-up, the colour tables, the scene's
+  // size, the panel's place and the frame thread (see frameloop.cpp).
+  void InitGame();
+  // One frame, main thread only (see frameloop.cpp for its steps).
+  void FrameTick();
+  // WM_FRAMETICK: one FrameTick.
+  void WMFrameTick();
+  // The window closes: StopFlag, then ShutdownGame.
+  void FormClose();
+  // The frame thread, the project (its exit page and status save), the built-in functions, the
+  // variable table, the scene globals, then the media; each once.
+  void ShutdownGame();
+
+  // Stand-ins for the steps whose owners are not built yet; unset, each does nothing.
+  // The sound device of the deferred start-up (its errors are ignored).
+  std::function<void()> InitSoundDevice;
+  // The project's pending game load and save of a frame; true when a game was loaded.
+  std::function<bool()> ProcessRequests;
+  // The video manager's end of a painted frame.
+  std::function<void()> EndVideoFrame;
+  // The scene the frames drive; null for the global scene.
+  TFrameScene* Scene = nullptr;
+
   // The game sources: the game folder, then the program's resource archive and its own appended
   // archive without parameters; with them, the first parameter as the game folder and each
   // parameter's "game.dat" or appended archive. Archive 0, the one of in-memory members, is
@@ -106,13 +155,16 @@ class TFormView {
   bool InputEnabled = false;
   std::int32_t DrawCounter = 0;
   std::int32_t PaintSkip = 0;
-  // The frame thread, made by the deferred start-up (not owned here).
-  TLoopThread* LoopThread = nullptr;
+  // The frame thread, made by the deferred start-up.
+  std::unique_ptr<TLoopThread> LoopThread;
   std::unique_ptr<TBasePanel> Panel;
   std::int32_t PanelLeft = 0;
   std::int32_t PanelTop = 0;
   TToolbar Toolbar;
   TDock Dock;
+  // The client area's size as last set.
+  std::int32_t ClientWidth = 0;
+  std::int32_t ClientHeight = 0;
 
   std::unique_ptr<TProject> ProjectObject;
 
@@ -120,10 +172,18 @@ class TFormView {
   void WireHostHooks();
   void BuildToolbar();
   void SizeAndCentre();
+  // Both stop flags, the "情報" box with `text`, and WM_CLOSE posted (the box and the close
+  // once only).
+  void FailAndClose(const std::string& text);
+  TFrameScene& FrameScene();
 
   platform::TAppShell& m_shell;
   TPlayerStart& m_start;
   std::string m_title;
+  TInterimMediaStartup m_interimMedia;
+  TMediaStartup* m_media;
+  bool m_shutDown = false;
+  bool m_closing = false;
 };
 
 // The program's main block: the guard, then the settings dialog or the main window and its loop.

@@ -1,0 +1,59 @@
+#pragma once
+
+// What the start-up and the frame loop use of the media start-up and the screen manager, until
+// those are built: MediaInit makes the media managers and, for a screen above 0 x 0, the screen
+// manager (ScreenMan); MediaFinal frees them. The interim start-up has no media managers and
+// makes the screen manager only through ScreenManagerMaker, which the screen manager installs;
+// before that no ScreenMan exists and frames are not presented.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/shell.h"
+
+namespace orvi {
+
+class TBasePanel;
+
+class TScreenManagerLink {
+ public:
+  virtual ~TScreenManagerLink() = default;
+  virtual bool IsFullScreen() const = 0;
+  // Copies the back buffer to the window.
+  virtual void Present() = 0;
+};
+
+// The screen manager while one exists (owned by the media start-up), else null.
+extern TScreenManagerLink* ScreenMan;
+
+struct TScreenRequest {
+  platform::TAppShell* Window = nullptr;
+  TBasePanel* Panel = nullptr;
+  std::int32_t Width = 0, Height = 0;          // the project's screen
+  std::int32_t FullWidth = 0, FullHeight = 0;  // its preferred full-screen mode
+};
+
+class TMediaStartup {
+ public:
+  virtual ~TMediaStartup() = default;
+  // May raise (the screen manager cannot make its device); the start-up then stops the game.
+  virtual void MediaInit(const TScreenRequest& request) = 0;
+  // Frees what MediaInit made; ScreenMan is null after it. Safe without a MediaInit.
+  virtual void MediaFinal() = 0;
+};
+
+// Makes a windowed screen manager; unset until the screen manager is built.
+extern std::function<std::unique_ptr<TScreenManagerLink>(const TScreenRequest&)> ScreenManagerMaker;
+
+class TInterimMediaStartup : public TMediaStartup {
+ public:
+  ~TInterimMediaStartup() override { MediaFinal(); }
+  void MediaInit(const TScreenRequest& request) override;
+  void MediaFinal() override;
+
+ private:
+  std::unique_ptr<TScreenManagerLink> m_screen;
+};
+
+}  // namespace orvi
