@@ -156,6 +156,9 @@ void Row(const TRowJob& job, std::uint8_t* d, const std::uint8_t* s, const std::
       case roFillSub:
         Write<TPixel>(d, i, FillSub(p, dp, c));
         break;
+      case roGreyAdd:
+        Write<TPixel>(d, i, FillAdd(job.Table[m], dp, c));
+        break;
     }
   }
 }

@@ -271,6 +271,19 @@ std::int32_t VectorBody(const TRowJob& job, std::uint8_t* d, const std::uint8_t*
         V::Store(d + at(i), V::And(F::FillSub(dv, pixel), computed));
       }
       break;
+    case roGreyAdd:
+      // The table has no vector lookup in these codings: a register of its entries is gathered
+      // pixel by pixel, and the add runs in lanes as roFillAdd's.
+      for (; i + P <= n; i += P) {
+        std::uint8_t grey[V::kBytes];
+        for (std::int32_t k = 0; k < P; ++k) {
+          const std::uint8_t level = kMirror ? m[-(i + k)] : m[i + k];
+          std::memcpy(grey + B * k, &job.Table[level], static_cast<std::size_t>(B));
+        }
+        const T dv = V::Load(d + at(i));
+        V::Store(d + at(i), V::And(F::FillAdd(dv, V::Load(grey)), computed));
+      }
+      break;
   }
   return i;
 }

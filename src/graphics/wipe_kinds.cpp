@@ -16,6 +16,7 @@ constexpr std::int32_t kRippleAmplitude = 5;
 
 TWipeRipple::TWipeRipple(TCustomDIBX* target, TCustomDIBX* fromSurface, TCustomDIBX* toSurface)
     : TCustomWipe(target, fromSurface, toSurface) {
+  BuildQuarter();
   BuildWave(kRippleAmplitude);
 }
 

@@ -4,8 +4,8 @@
 // graphics/wipe_factory.h), each with its own parameter rule. A class's drawing (Step, or
 // MakeMask, MaskHeight and Prepare for the mask kinds) comes with its family; until then the
 // factory does not create it, and a class built directly draws nothing. The mask-pattern kinds
-// (2-5, 8-11, 31, 34-38) and the sliding and zooming kinds (6, 7, 15-17, 22, 23, 27, 28, 30, 32,
-// 33) draw.
+// (2-5, 8-11, 31, 34-38), the sliding and zooming kinds (6, 7, 15-17, 22, 23, 27, 28, 30, 32,
+// 33) and the spotlight, ripple and crack (18, 24, 29, graphics/wipe_pixels.cpp) draw.
 
 #include <cstdint>
 #include <memory>
@@ -71,9 +71,30 @@ class TWipeSudareV : public TCustomWipe {  // 17
   using TCustomWipe::TCustomWipe;
   bool Step() override;
 };
+// How the pixel-by-pixel kinds (18, 24) reach the pixels: directly through Lock at 15, 16 and 32
+// bits, through GetPixel and SetPixel at other depths. paPerPixel takes the second path at every
+// depth, so that tests can hold the direct path to it.
+enum TPixelAccess { paByDepth, paPerPixel };
+
+// Spotlight: a bright ring runs out from the centre (with Reverse, in from the corners), each
+// pixel brightening towards white, turning to the image being shown and dimming back again.
+// P0 and P1 are not used.
 class TWipeSpot : public TCustomWipe {  // 18, spotlight
  public:
   using TCustomWipe::TCustomWipe;
+  // Per pixel (y * W + x), the progress at which the ring reaches it: its distance from the
+  // centre, or with Reverse the half diagonal less that distance, both rounded.
+  std::vector<std::int32_t> Distances;
+  // The progress units of the whole transition: the rounded half diagonal plus 512.
+  std::int32_t Range = 0;
+  TPixelAccess Access = paByDepth;
+  // Stores the value and rebuilds Distances and Range for the target's size.
+  void SetReverse(bool value) override;
+  // Rebuilds the table first when the target's size has changed since (or it was never built).
+  bool Step() override;
+
+ private:
+  void BuildDistances();
 };
 class TWipeShadowWhite : public TCustomWipe {  // 20, rule image through white
  public:
@@ -126,9 +147,56 @@ class TWipeTwistV : public TCustomWipe {  // 28
   // Neighbouring columns of one height are drawn as one stretched run.
   bool Step() override;
 };
+class TWipeCrack;
+
+// One piece of the crack: the block of cell (CellX, CellY) of the image being left.
+class TWipeCrackDraw {
+ public:
+  // What a piece draws: nothing, its block, or its block through the owner's CrackMask.
+  enum TDrawKind : std::uint8_t { dkNone = 0, dkPlain = 1, dkMasked = 2 };
+
+  TWipeCrackDraw(TWipeCrack* owner, std::int32_t cellX, std::int32_t cellY, std::int64_t startTime,
+                 std::int32_t drift);
+
+  TWipeCrack* Owner;
+  std::int32_t CellX;
+  std::int32_t CellY;
+  // Progress at which the piece starts to move; in 64 bits, as the delay between pieces comes
+  // from scripts and times the piece's rank.
+  std::int64_t StartTime;
+  // Horizontal drift in hundredths of a pixel per progress unit, -100 ... 99.
+  std::int32_t Drift;
+  std::uint8_t DrawKind = dkNone;
+
+  // The piece's block in the image being left (cut to the target).
+  TRect Block() const;
+  // Draws the piece as it stands at progress tt: in place before its start, then rising 112
+  // pixels in the first 150 units, back on its cell at 300 and falling ever faster. True once it
+  // has left the screen (its top at or below the target's bottom); it then draws nothing.
+  bool Draw(std::int64_t tt);
+};
+
+// Crack: the image being left breaks into square pieces that jump and fall off the screen, one
+// after another in a random order, uncovering the image being shown. P0 is the piece size
+// (at least 16), P1 the delay between the starts of two pieces in progress units (at least 0);
+// Prepare clamps both. With DiffOnly a piece whose block is the same in both images is not
+// drawn, and a piece that differs only in part is drawn through the difference.
 class TWipeCrack : public TCustomWipe {  // 29
  public:
   using TCustomWipe::TCustomWipe;
+  ~TWipeCrack() override;
+  // The pieces in the order they start; an entry is null once its piece has left the screen.
+  std::vector<std::unique_ptr<TWipeCrackDraw>> Pieces;
+  // Progress units a piece needs from its start to leave the screen.
+  std::int32_t FallTime = 0;
+  // Start time of the last piece.
+  std::int64_t LastStart = 0;
+  // 8 bits, the target's size: which pixels of the image being left take part (255) or not (0).
+  TDIBX CrackMask;
+  // Draws the order and the drifts from the program's generator (RandomBelow), two draws a piece.
+  // Surfaces that do not agree give no pieces.
+  void Prepare() override;
+  bool Step() override;
 };
 // Zoom: the view zooms into the point (P0, P1) of the image being left, then out of the image
 // being shown from the same point. The source rectangle is held inside the image wherever the
@@ -151,7 +219,8 @@ class TWipeRubberV : public TCustomWipe {  // 33
   bool Step() override;
 };
 
-// Kind 24, the ripple: P0 is the wave's amplitude in pixels.
+// Kind 24, the ripple: a circular wave runs out from the centre, the image being shown appearing
+// behind it and displaced inside it. P0 is the wave's amplitude in pixels.
 class TWipeRipple : public TCustomWipe {
  public:
   // Builds the wave at amplitude 5 over the length of Target's half size.
@@ -165,8 +234,23 @@ class TWipeRipple : public TCustomWipe {
   // Stores the value; index 0 also rebuilds the wave at that amplitude.
   void SetParam(std::int32_t index, std::int32_t value) override;
 
+  // The top-left quarter, hw x hh pixels (hw = W div 2, hh = H div 2) at y * hw + x: each pixel's
+  // rounded distance from the centre (hw, hh), and the cosine and sine of its direction from it
+  // times 65536, rounded. Built by the constructor for Target's size.
+  std::vector<std::uint16_t> Distances;
+  std::vector<std::int32_t> Cosines;
+  std::vector<std::int32_t> Sines;
+  TPixelAccess Access = paByDepth;
+
+  // Each quarter pixel and its three mirror images take the image being left until the wave
+  // reaches them, the image being shown behind it, and inside it the image being shown sampled
+  // further out along their direction. Draws nothing when the tables were built for another
+  // size than the target's.
+  bool Step() override;
+
  private:
   void BuildWave(std::int32_t amplitude);
+  void BuildQuarter();
 };
 
 // The mask-pattern kinds (their drawing is in graphics/wipe_patterns.cpp). Each MakeMask draws

@@ -32,18 +32,18 @@ std::array<TWipeFactory, kTableSize> g_factories = {
     &MakeWipe<TWipeMosaic>,       // 15
     &MakeWipe<TWipeSudareH>,      // 16
     &MakeWipe<TWipeSudareV>,      // 17
-    nullptr,                      // 18: TWipeSpot
+    &MakeWipe<TWipeSpot>,         // 18
     nullptr,                      // 19: TWipeShadow
     nullptr,                      // 20: TWipeShadowWhite
     nullptr,                      // 21: TWipeShadowBlack
     &MakeWipe<TWipeSmall>,        // 22
     &MakeWipe<TWipeBig>,          // 23
-    nullptr,                      // 24: TWipeRipple
+    &MakeWipe<TWipeRipple>,       // 24
     nullptr,                      // 25: TWipeBlurWhite
     nullptr,                      // 26: TWipeBlurBlack
     &MakeWipe<TWipeTwistH>,       // 27
     &MakeWipe<TWipeTwistV>,       // 28
-    nullptr,                      // 29: TWipeCrack
+    &MakeWipe<TWipeCrack>,        // 29
     &MakeWipe<TWipeZoomin>,       // 30
     &MakeWipe<TWipeClockhand>,    // 31
     &MakeWipe<TWipeRubberH>,      // 32
