@@ -1,10 +1,10 @@
-// Times the rotating draws, the stretches and the tile fills on a 1280 x 720 screen at 32 bits and
-// 5-6-5, in each coding of the row routines, beside memcpy of the screen and pixman's transforms of
-// the same picture over the same rectangle: nearest sampling for the nearest-sample draws and the
-// stretches (SRC, OVER through a solid mask for a translucent stretch, OVER through an a8 mask for
-// the masked draws, ADD through a solid mask for the additive stretch), bilinear for the smoothed
-// one. Every figure counts the bytes of the destination rectangle the draw can touch, the same
-// for the draw and its peer.
+// Times the rotating draws, the stretches, the tile fills and the fire's indexed adds on a 1280 x
+// 720 screen at 32 bits and 5-6-5, in each coding of the row routines, beside memcpy of the screen
+// and pixman's transforms of the same picture over the same rectangle: nearest sampling for the
+// nearest-sample draws and the stretches (SRC, OVER through a solid mask for a translucent stretch,
+// OVER through an a8 mask for the masked draws, ADD through a solid mask for the additive stretch),
+// bilinear for the smoothed one. Every figure counts the bytes of the destination rectangle the
+// draw can touch, the same for the draw and its peer.
 //
 // Arguments: width, height, bit count, zoom in hundredths, alpha (or level).
 #include <benchmark/benchmark.h>
@@ -391,6 +391,72 @@ void BM_PixmanTileOverSolid(benchmark::State& state) {
   PixmanTile(state, PIXMAN_OP_OVER, true);
 }
 
+// The fire's per-frame draws: a 320 x 180 grid of heat indices added through a table of 256
+// pixel values from index 17 on at level 255, unzoomed with DrawIndexedAdd (fourth argument 100)
+// and stretched four times over the screen with StretchDrawIndexed (400). Their peers are
+// pixman's ADD of a 32-bit picture of the grid's size through a solid mask of the level, and the
+// same under a scale by 1 / 4 with nearest sampling.
+constexpr int kFireW = 320;
+constexpr int kFireH = 180;
+constexpr int kFireMinIndex = 17;
+
+void FireDraws(benchmark::internal::Benchmark* b) {
+  for (int bits : {32, 16}) {
+    for (int zoom : {100, 400}) b->Args({1280, 720, bits, zoom, 255});
+  }
+}
+
+struct TFireScene {
+  TScene scene;
+  explicit TFireScene(const benchmark::State& state) : scene(state, kFireW, kFireH) {
+    const int zoom = static_cast<int>(state.range(3) / 100);
+    scene.bounds = orvi::IntersectRects(TRect{0, 0, kFireW * zoom, kFireH * zoom},
+                                        TRect{0, 0, scene.w, scene.h});
+  }
+};
+
+void BM_FireIndexedAdd(benchmark::State& state) {
+  const TScene s = TFireScene(state).scene;
+  TDIBX dst, grid;
+  dst.SetSize(s.w, s.h, s.bits);
+  dst.Fill(s.bits == 32 ? 0x00202020u : 0x2104u);
+  grid.SetSize(kFireW, kFireH, 8);
+  std::uint32_t r = 12345;
+  for (int y = 0; y < kFireH; ++y) {
+    for (int x = 0; x < kFireW; ++x) {
+      r = r * 1664525u + 1013904223u;
+      grid.SetPixel(x, y, r >> 24);
+    }
+  }
+  std::vector<std::uint32_t> table(256);
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    table[i] = s.bits == 32 ? (i << 16 | (i * 3 / 4) << 8 | i / 4)
+                            : ((i >> 3) << 11 | ((i * 3 / 4) >> 2) << 5 | (i / 4) >> 3);
+  }
+  const bool stretched = state.range(3) != 100;
+  for (auto _ : state) {
+    if (stretched) {
+      dst.StretchDrawIndexed(s.bounds, grid, grid.GetBoundsRect(), kFireMinIndex, false, false,
+                             s.alpha, table);
+    } else {
+      dst.DrawIndexedAdd(0, 0, grid, grid.GetBoundsRect(), kFireMinIndex, false, false, s.alpha,
+                         table);
+    }
+  }
+  Finish(state, s.Bytes());
+}
+
+void BM_PixmanFireAdd(benchmark::State& state) {
+  TScene s = TFireScene(state).scene;
+  s.zoom = state.range(3) / 100.0;
+  TPixmanStretch p(s);
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_ADD, p.src, p.solid, p.dst, 0, 0, 0, 0, 0, 0, s.bounds.Right,
+                             s.bounds.Bottom);
+  }
+  Finish(state, s.Bytes());
+}
+
 void RegisterAll() {
   using orvi::bench::RegisterCoded;
   using orvi::bench::RegisterPlain;
@@ -414,6 +480,9 @@ void RegisterAll() {
   RegisterCoded("BM_TileFillAlpha", BM_TileFillAlpha, ZoomedTileFills);
   RegisterPlain("BM_PixmanTileSrc", BM_PixmanTileSrc, TileFills);
   RegisterPlain("BM_PixmanTileOverSolid", BM_PixmanTileOverSolid, ZoomedTileFills);
+  RegisterPlain("BM_Memcpy", BM_Memcpy, FireDraws);
+  RegisterCoded("BM_FireIndexedAdd", BM_FireIndexedAdd, FireDraws);
+  RegisterPlain("BM_PixmanFireAdd", BM_PixmanFireAdd, FireDraws);
 }
 
 // Every ratio compares bytes per second: memcpy's of a whole screen, the peers' and the draws'
@@ -428,6 +497,7 @@ constexpr orvi::bench::TRatioLine kTable[] = {
     {"BM_StretchDrawAdd", "BM_PixmanScaledAdd", nullptr, true},
     {"BM_TileFill", "BM_PixmanTileSrc"},
     {"BM_TileFillAlpha", "BM_PixmanTileOverSolid", nullptr, true},
+    {"BM_FireIndexedAdd", "BM_PixmanFireAdd", nullptr, true},
 };
 
 }  // namespace

@@ -158,9 +158,8 @@ void TCustomDIBX::Fill(std::uint32_t pixel) {
 }
 
 // The fills and frames live in dibx_fill.cpp, the rotating draws in dibx_rotzoom.cpp, the
-// stretches in dibx_stretch.cpp. The tile and special-draw engine is not part of this surface yet:
-// each of these operations draws nothing, which every caller must already accept for a wholly
-// clipped draw.
+// stretches in dibx_stretch.cpp, the tile draws in dibx_tile.cpp and the special draws in
+// dibx_special.cpp.
 void TCustomDIBX::RotZoomDrawAll(std::int32_t x, std::int32_t y, double zoomX, double zoomY,
                                  TCustomDIBX& source, std::int32_t centreX, std::int32_t centreY,
                                  double angle, bool transparent, bool mirrorH, bool flipV,
@@ -175,20 +174,6 @@ void TCustomDIBX::RotZoomDrawAllEx(std::int32_t x, std::int32_t y, double zoomX,
   RotZoomDrawAll(x, y, zoomX, zoomY, source, centreX, centreY, angle, transparent, mirrorH, flipV,
                  alpha);
 }
-void TCustomDIBX::DrawMonoScaled(std::int32_t, std::int32_t, TCustomDIBX&, const TRect&,
-                                 std::uint32_t, bool, bool, std::int32_t, std::int32_t) {}
-void TCustomDIBX::DrawTriColorScaled(std::int32_t, std::int32_t, TCustomDIBX&, const TRect&,
-                                     const std::array<std::uint32_t, 3>&, std::int32_t, bool, bool,
-                                     std::int32_t, std::int32_t) {}
-void TCustomDIBX::FrameRectPattern(const TRect&, std::int32_t, TCustomDIBX&, const TRect&,
-                                   std::int32_t, std::int32_t, std::int32_t) {}
-void TCustomDIBX::DrawIndexed4(std::int32_t, std::int32_t, TCustomDIBX&, const TRect&, std::int32_t,
-                               bool, bool, std::int32_t, std::span<const std::uint32_t>) {}
-void TCustomDIBX::DrawIndexedAdd(std::int32_t, std::int32_t, TCustomDIBX&, const TRect&,
-                                 std::int32_t, bool, bool, std::int32_t,
-                                 std::span<const std::uint32_t>) {}
-void TCustomDIBX::StretchDrawIndexed(const TRect&, TCustomDIBX&, const TRect&, std::int32_t, bool,
-                                     bool, std::int32_t, std::span<const std::uint32_t>) {}
 // LoadFromFile, LoadFromStream and SaveToFile live in dibx_files.cpp.
 
 void TCustomDIBX::Clear() {

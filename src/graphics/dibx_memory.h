@@ -135,6 +135,16 @@ class TDIBX : public TCustomDIBX {
                       TDIBX& mask, std::int32_t alpha) override;
   void TileFill(const TRect& rect, TCustomDIBX& source, std::int32_t offsetX, std::int32_t offsetY,
                 bool mirrorH, bool flipV) override;
+  // The indexed adds' table routines (MMXAvailable, a row format, another memory surface of 8
+  // bits as the source) gather each row's table entries into a row of pixels and coverage (255
+  // where the index is at least minIndex and inside the table, 0 elsewhere), which the masked
+  // add row routine draws at the whole level at full coverage. Otherwise the base routines.
+  void DrawIndexedAdd(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
+                      std::int32_t minIndex, bool mirrorH, bool flipV, std::int32_t level,
+                      std::span<const std::uint32_t> table) override;
+  void StretchDrawIndexed(const TRect& destRect, TCustomDIBX& source, const TRect& srcRect,
+                          std::int32_t minIndex, bool mirrorH, bool flipV, std::int32_t level,
+                          std::span<const std::uint32_t> table) override;
   void FillRect(const TRect& rect, std::uint32_t pixel) override;
   void FillRectAlpha(const TRect& rect, std::uint32_t pixel, std::int32_t alpha) override;
   void FillRectAdd(const TRect& rect, std::uint32_t pixel) override;

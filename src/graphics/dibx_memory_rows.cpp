@@ -15,6 +15,7 @@
 #include "graphics/dibx_memory.h"
 #include "graphics/dibx_rotzoom.h"
 #include "graphics/dibx_rows.h"
+#include "graphics/dibx_special.h"
 #include "graphics/dibx_stretch.h"
 #include "graphics/dibx_tile.h"
 
@@ -754,6 +755,129 @@ void TDIBX::TileFill(const TRect& rect, TCustomDIBX& source, std::int32_t offset
     } else {
       sy += rows.Step;
     }
+  }
+}
+
+namespace {
+
+// The indexed adds' row set-up: the add of the gathered row at the whole level at full coverage
+// in every format (coverage 0 is left), all four bytes at 32 bits.
+TRowJob IndexedAddJob(TRowFormat format, std::int32_t level) {
+  TRowJob job;
+  job.Op = roMaskedAdd;
+  job.Format = format;
+  job.Weight = IndexedAddLevel(level);
+  job.Coverage = crFullCoverage;
+  job.Fourth = format == rf8888;
+  return job;
+}
+
+// Pixel k of the scratch row becomes the table entry of index k of the gathered indices, with
+// coverage 255, where the index is at least minIndex and inside the table; elsewhere coverage 0.
+template <typename TIndexOf>
+void GatherIndexed(std::span<const std::uint32_t> table, std::int32_t minIndex, bool wide,
+                   std::int32_t count, TIndexOf indexOf, std::uint8_t* pixels,
+                   std::uint8_t* coverage) {
+  for (std::int32_t k = 0; k < count; ++k) {
+    const std::int32_t index = indexOf(k);
+    std::uint32_t s = 0;
+    const bool drawn = index >= 0 && index >= minIndex &&
+                       TableEntry(table, static_cast<std::uint32_t>(index), wide, s);
+    coverage[k] = drawn ? 255 : 0;
+    if (wide) {
+      std::memcpy(pixels + 4 * static_cast<std::ptrdiff_t>(k), &s, 4);
+    } else {
+      const auto word = static_cast<std::uint16_t>(s);
+      std::memcpy(pixels + 2 * static_cast<std::ptrdiff_t>(k), &word, 2);
+    }
+  }
+}
+
+// The memory surface of an indexed add's source: another memory surface of 8 bits, drawn onto
+// a surface with a row format by the table routines; else null.
+TDIBX* IndexedRowSource(const TDIBX& target, TCustomDIBX& source) {
+  if (!IndexedAddTakesTable(target.GetBitCount()) || !RowFormatOf(target)) return nullptr;
+  auto* from = dynamic_cast<TDIBX*>(&source);
+  if (from == nullptr || from == &target || from->GetStorageBitCount() != 8) return nullptr;
+  return from;
+}
+
+}  // namespace
+
+void TDIBX::DrawIndexedAdd(std::int32_t x, std::int32_t y, TCustomDIBX& source,
+                           const TRect& srcRect, std::int32_t minIndex, bool mirrorH, bool flipV,
+                           std::int32_t level, std::span<const std::uint32_t> table) {
+  TDIBX* from = IndexedRowSource(*this, source);
+  if (level <= 0 || from == nullptr) {
+    TCustomDIBX::DrawIndexedAdd(x, y, source, srcRect, minIndex, mirrorH, flipV, level, table);
+    return;
+  }
+  TRect dest, cut, src;
+  if (!PrepareUnscaledDraw(x, y, source, srcRect, mirrorH, flipV, dest, cut, src)) return;
+  const TRowJob job = IndexedAddJob(*RowFormatOf(*this), level);
+  const bool wide = job.Format == rf8888;
+  TDIBXLock destLock(*this, cut.Left, cut.Top);
+  if (!destLock) return;
+  TDIBXLock sourceLock(*from, 0, 0);
+  if (!sourceLock) return;
+  const std::int32_t n = cut.Right - cut.Left;
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(n) * (wide ? 4 : 2));
+  std::vector<std::uint8_t> coverage(static_cast<std::size_t>(n));
+  const std::ptrdiff_t pitch = GetPitch(), sourcePitch = from->GetPitch();
+  // Source column of the cut's first pixel, and the direction the row is read in.
+  const std::int32_t first =
+      mirrorH ? src.Right - 1 - (cut.Left - dest.Left) : src.Left + (cut.Left - dest.Left);
+  const std::int32_t step = mirrorH ? -1 : 1;
+  for (std::int32_t dy = cut.Top; dy < cut.Bottom; ++dy) {
+    const std::int32_t sy = flipV ? src.Bottom - 1 - (dy - dest.Top) : src.Top + (dy - dest.Top);
+    const std::uint8_t* row = sourceLock.Bits() + sourcePitch * sy;
+    GatherIndexed(
+        table, minIndex, wide, n, [&](std::int32_t k) { return row[first + step * k]; },
+        pixels.data(), coverage.data());
+    RunRowJob(job, n, 1, destLock.Bits() + pitch * (dy - cut.Top), 0, pixels.data(), 0,
+              coverage.data(), 0);
+  }
+}
+
+void TDIBX::StretchDrawIndexed(const TRect& destRect, TCustomDIBX& source, const TRect& srcRect,
+                               std::int32_t minIndex, bool mirrorH, bool flipV, std::int32_t level,
+                               std::span<const std::uint32_t> table) {
+  TDIBX* from = IndexedRowSource(*this, source);
+  if (level <= 0 || from == nullptr) {
+    TCustomDIBX::StretchDrawIndexed(destRect, source, srcRect, minIndex, mirrorH, flipV, level,
+                                    table);
+    return;
+  }
+  TIndexedStretch w;
+  if (!PrepareIndexedStretch(*this, destRect, source, srcRect, mirrorH, flipV, w)) return;
+  const TRowJob job = IndexedAddJob(*RowFormatOf(*this), level);
+  const bool wide = job.Format == rf8888;
+  TDIBXLock destLock(*this, w.Cut.Left, w.Cut.Top);
+  if (!destLock) return;
+  TDIBXLock sourceLock(*from, 0, 0);
+  if (!sourceLock) return;
+  const std::int32_t n = w.Cut.Right - w.Cut.Left;
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(n) * (wide ? 4 : 2));
+  std::vector<std::uint8_t> coverage(static_cast<std::size_t>(n));
+  const std::ptrdiff_t pitch = GetPitch(), sourcePitch = from->GetPitch();
+  std::int32_t gathered = -1;
+  for (std::int32_t dy = w.Cut.Top; dy < w.Cut.Bottom; ++dy) {
+    const std::int32_t sy = w.Row(dy);
+    if (sy < 0) continue;
+    // Enlarged rows repeat their source row: it is gathered once for all of them.
+    if (sy != gathered) {
+      const std::uint8_t* row = sourceLock.Bits() + sourcePitch * sy;
+      GatherIndexed(
+          table, minIndex, wide, n,
+          [&](std::int32_t k) {
+            const std::int32_t c = w.Columns[static_cast<std::size_t>(k)];
+            return c < 0 ? -1 : static_cast<std::int32_t>(row[c]);
+          },
+          pixels.data(), coverage.data());
+      gathered = sy;
+    }
+    RunRowJob(job, n, 1, destLock.Bits() + pitch * (dy - w.Cut.Top), 0, pixels.data(), 0,
+              coverage.data(), 0);
   }
 }
 
