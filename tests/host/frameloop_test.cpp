@@ -225,6 +225,19 @@ TEST_F(FrameLoop, TheFrameOfALoadIsNotPainted) {
   EXPECT_EQ(view.PaintSkip, 0);
 }
 
+// Without the stand-in the project's own request step runs: a pending load is taken (a slot
+// that holds no save loads nothing and shows nothing) and its frame is not painted.
+TEST_F(FrameLoop, TheProjectsOwnRequestsRunWithoutTheStandIn) {
+  TFormView& view = View(CountingGame("ownload", 5));
+  view.ProcessRequests = nullptr;
+  EXPECT_EQ(Frame(view).size(), 6u);  // painted; no "requests" entry without the stand-in
+  view.ProjectObject->LoadSlot = 7;
+  EXPECT_EQ(Frame(view), (TSteps{"input 1", "tick 2"}));
+  EXPECT_EQ(view.ProjectObject->LoadSlot, -1);
+  EXPECT_FALSE(StopFlag);
+  EXPECT_EQ(Frame(view).size(), 6u);
+}
+
 TEST_F(FrameLoop, FrameDivisorPaintsEveryNthFrame) {
   struct TCase {
     std::int32_t Divisor;

@@ -119,8 +119,8 @@ void TFormView::FrameTick() {
   scene.Tick();
   ++UpdateCount;
   // 9. The pending game load and save; the frame of a load is not painted.
-  // FIXME: the project's own request step replaces this stand-in once it is built.
-  if (ProcessRequests && ProcessRequests()) PaintSkip = 1;
+  const bool loaded = ProcessRequests ? ProcessRequests() : Project->ProcessRequests();
+  if (loaded) PaintSkip = 1;
   // 10.
   if (PaintSkip > 0) {
     --PaintSkip;

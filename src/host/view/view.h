@@ -135,10 +135,12 @@ class TFormView {
   // variable table, the scene globals, then the media; each once.
   void ShutdownGame();
 
-  // Stand-ins for the steps whose owners are not built yet; unset, each does nothing.
+  // Stand-ins for the steps whose owners are not built yet; unset, each does nothing (but see
+  // ProcessRequests).
   // The sound device of the deferred start-up (its errors are ignored).
   std::function<void()> InitSoundDevice;
-  // The project's pending game load and save of a frame; true when a game was loaded.
+  // Replaces the project's pending game load and save of a frame in tests; unset, the project's
+  // own runs. True when a game was loaded.
   std::function<bool()> ProcessRequests;
   // The video manager's end of a painted frame.
   std::function<void()> EndVideoFrame;
