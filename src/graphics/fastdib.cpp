@@ -99,6 +99,11 @@ void TFastDIB::SetSize(std::int32_t width, std::int32_t height, std::int32_t bit
     SetInfo(nullptr, 0, bitCount, maskCode, 0);
     return;
   }
+  // A row past the ceiling is refused before its length is counted in 32 bits.
+  if (static_cast<std::int64_t>(bitCount == 0 ? 32 : bitCount) * width / 8 > kMaxBlockBytes) {
+    SetInfo(nullptr, 0, bitCount, maskCode, 0);
+    throw EOrviError(kFastDIBAllocError);
+  }
   SetInfo(nullptr, width, bitCount, maskCode, height);
   const std::int64_t bytes = static_cast<std::int64_t>(RowBytes) * AbsHeight;
   try {

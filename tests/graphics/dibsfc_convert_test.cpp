@@ -186,6 +186,9 @@ TEST(FastDIB, HeaderRowsAndMasks) {
   EXPECT_EQ(orvi::test::ErrorOf([&] { f.SetSize(1 << 20, 1 << 20, 32, 0); }),
             orvi::kFastDIBAllocError);
   EXPECT_TRUE(f.Rows.empty());
+  EXPECT_EQ(orvi::test::ErrorOf([&] { f.SetSize(1 << 30, 1, 32, 0); }),
+            orvi::kFastDIBAllocError);
+  EXPECT_TRUE(f.Rows.empty());
 }
 
 TEST(FastDIB, PixelIndicesAndColourCounts) {
