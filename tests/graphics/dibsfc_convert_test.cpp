@@ -186,8 +186,7 @@ TEST(FastDIB, HeaderRowsAndMasks) {
   EXPECT_EQ(orvi::test::ErrorOf([&] { f.SetSize(1 << 20, 1 << 20, 32, 0); }),
             orvi::kFastDIBAllocError);
   EXPECT_TRUE(f.Rows.empty());
-  EXPECT_EQ(orvi::test::ErrorOf([&] { f.SetSize(1 << 30, 1, 32, 0); }),
-            orvi::kFastDIBAllocError);
+  EXPECT_EQ(orvi::test::ErrorOf([&] { f.SetSize(1 << 30, 1, 32, 0); }), orvi::kFastDIBAllocError);
   EXPECT_TRUE(f.Rows.empty());
 }
 
@@ -435,6 +434,25 @@ TEST(ConvertQuantize, LargeMaxColorsNeverOverrunsTheTable) {
       ASSERT_EQ(s.GetBitCount(), 4);
       EXPECT_LE(s.CountColors(), 16);
       EXPECT_GT(s.CountColors(), 8);
+    }
+  }
+  // Ten far-apart pairs of neighbouring colours: quantised to 16 entries every pixel stays
+  // within its pair. Had the 20 colours been taken as the table, the last four would wrap onto
+  // the first pairs' entries.
+  TDIBSurface pairs;
+  pairs.SetSize(20, 1, 24);
+  for (int i = 0; i < 20; ++i) {
+    const std::uint32_t k = i / 2;
+    pairs.SetPixel(i, 0, Rgb(k * 24, 248 - k * 24, k * 16 + (i % 2) * 8));
+  }
+  TDIBSurface original;
+  original.AssignWithAlpha(pairs);
+  pairs.ConvertBitCount(0, 4, 1000, TDither::Off);
+  ASSERT_EQ(pairs.GetBitCount(), 4);
+  for (int i = 0; i < 20; ++i) {
+    const std::uint32_t a = ColourOf(original, i, 0), b = ColourOf(pairs, i, 0);
+    for (const int shift : {0, 8, 16}) {
+      EXPECT_LE(std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)), 16) << i;
     }
   }
   // A 32-bit picture of three colours whose fourth bytes differ keeps one entry per colour.
