@@ -25,6 +25,7 @@
 #include "core/rects.h"
 #include "graphics/dib.h"
 #include "graphics/dibx.h"
+#include "graphics/fastdib.h"
 
 namespace orvi {
 
@@ -168,6 +169,22 @@ class TDIBSurface : public TDIB {
               std::int64_t transColor);
   void ResizeEx(std::int32_t width, std::int32_t height, TResizeFilter filter,
                 std::int64_t transColor, TResizeDepth depth);
+
+  // Changes the depth to bitCount (1, 4, 8, 15, 16, 24 or 32; else kBitCountError), choosing a
+  // colour table of at most maxColors entries when it has 8 bits or fewer:
+  // 1. both depths 8 or less, the new not below the old and maxColors at least 2^old: every
+  //    colour and index stays, the table's entries past 2^old black;
+  // 2. else to 8 bits or fewer when the picture uses at most min(maxColors, 2^bitCount) colours:
+  //    those colours, in order of first appearance, become the table and every pixel keeps its
+  //    colour;
+  // 3. else method 1 (octree, or with dither the fixed palette diffused), 2 (range median cut)
+  //    or any other but 0 (variance median cut) quantises a 24-bit copy of the picture, to 8 or
+  //    fewer bits: the surface takes the quantiser's 8-bit picture and its table;
+  // 4. else the conversion engine (graphics/fastdib.h), with at most min(maxColors, 2^bitCount)
+  //    colours; at 32 bits every pixel's fourth byte becomes 255.
+  // The alpha plane is kept. On a failure before the surface is written it keeps its state.
+  void ConvertBitCount(std::int32_t method, std::int32_t bitCount, std::int32_t maxColors,
+                       TDither dither);
 
   // The number of distinct pixel values by stored bit count: at 1 bit 1 or 2, at 4 and 8 bits
   // distinct indices, at 16 (and 15) distinct words, at 24 and 32 bits distinct blue, green, red

@@ -752,13 +752,43 @@ TEST(TeskReadConvert, KeyToAlphaAndPalettePicturesToTwentyFourBits) {
   TTeskFrameList list;
   list.TargetBitCount = 16;
   orvi::TMemoryStream s = orvi::test::StreamOf(bytes);
-  EXPECT_EQ(orvi::test::ErrorOf([&] { list.LoadFromStream(s, {.Convert = true}); }),
-            orvi::kTeskConvertNotBuilt);
   // Without Convert nothing changes depth, whatever TargetBitCount says.
-  s.SetPosition(0);
   ASSERT_EQ(orvi::test::ErrorOf([&] { list.LoadFromStream(s, {}); }), "");
   EXPECT_EQ(list.GetFrame(0).Composite.GetBitCount(), 8);
   EXPECT_FALSE(list.GetFrame(0).HasAlpha());
+}
+
+// A target bit count converts the composite, and with KeepLayers every layer, by the engine: a
+// 24-bit file loaded at 16 bits stores 5-6-5 words of the channels' top bits.
+TEST(ConvertTesk, TargetBitCountSixteenGivesFiveSixFive) {
+  TPlaneRows px(2, TBytes(8, 0));
+  px[0] = {0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00, 0, 0};  // blue, green
+  px[1] = {0x00, 0x00, 0xFF, 0x37, 0x9A, 0xC5, 0, 0};  // red, (0xC5, 0x9A, 0x37)
+  TOldFile file;
+  file.Signature = "Tesk102";
+  file.Version = 102;
+  file.Frames = {OldFrame(2, 2, {OldLayer(px)})};
+  const TBytes bytes = orvi::test::TeskOldFile(file);
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    TTeskFrameList list;
+    list.TargetBitCount = 16;
+    orvi::TMemoryStream s = orvi::test::StreamOf(bytes);
+    ASSERT_EQ(
+        orvi::test::ErrorOf([&] { list.LoadFromStream(s, {.KeepLayers = keep, .Convert = true}); }),
+        "");
+    std::vector<const TDIBSurface*> pictures{&list.GetFrame(0).Composite};
+    if (keep) pictures.push_back(&list.GetFrame(0).GetLayer(0).Surface);
+    for (const TDIBSurface* p : pictures) {
+      EXPECT_EQ(p->GetBitCount(), 16);
+      EXPECT_EQ(p->GetRedMask(), 0xF800u);
+      EXPECT_EQ(p->GetGreenMask(), 0x07E0u);
+      EXPECT_EQ(p->GetPixel(0, 0), 0x001Fu);
+      EXPECT_EQ(p->GetPixel(1, 0), 0x07E0u);
+      EXPECT_EQ(p->GetPixel(0, 1), 0xF800u);
+      EXPECT_EQ(p->GetPixel(1, 1), (0xC5u >> 3 << 11) | (0x9Au >> 2 << 5) | (0x37u >> 3));
+    }
+  }
 }
 
 // ---- The platform's integer conversion the readers use.

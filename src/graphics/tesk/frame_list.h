@@ -26,9 +26,6 @@ inline constexpr const char* kTeskDamaged = "ファイルが破壊されてい�
 inline constexpr const char* kTeskNoLayers = "レイヤーがありません";
 inline constexpr const char* kTeskNoColorTable = "カラーテーブルがありません";
 inline constexpr const char* kTeskNoIdentCode = "識別コードを設定してください";
-// FIXME: conversion to TargetBitCount waits on the image surface's colour-depth conversion.
-inline constexpr const char* kTeskConvertNotBuilt =
-    "TTeskFrameList: conversion to TargetBitCount is not built";
 
 // The flags of a layered image load.
 struct TTeskLoadOptions {

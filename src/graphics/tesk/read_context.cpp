@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "core/errors.h"
@@ -175,8 +176,20 @@ void PostRead(TReadContext& context, TTeskFrame& frame) {
   if (!context.Options.Convert) return;
   const bool keep = context.Options.KeepLayers;
   if (frame.TransRGB >= 0) frame.TransColorToAlpha(keep ? TTeskFrame::lyKeep : TTeskFrame::lyDrop);
-  if (context.List.TargetBitCount > 0) throw EOrviError(kTeskConvertNotBuilt);
   TDIBSurface& c = frame.Composite;
+  const std::int32_t target = context.List.TargetBitCount;
+  if (target > 0) {
+    // The engine, without dithering or a limit on the colours.
+    const auto convert = [&](TDIBSurface& s) {
+      if (s.IsEmpty()) return;
+      context.Charge(RowBytes(s.GetWidth(), target == 15 ? 16 : target) * s.GetHeight());
+      s.ConvertBitCount(0, target, std::numeric_limits<std::int32_t>::max(), TDither::Off);
+    };
+    convert(c);
+    if (!keep) return;
+    for (std::int32_t i = 0; i < frame.Count(); ++i) convert(frame.GetLayer(i).Surface);
+    return;
+  }
   if (c.GetBitCount() > 8) return;
   // The 24-bit picture is counted before the search, so that a refused one costs no scan.
   context.Charge(RowBytes(c.GetWidth(), 24) * c.GetHeight());
