@@ -1,5 +1,7 @@
 #include "host/hostglobals.h"
 
+#include "host/hostlinks.h"
+
 namespace orvi {
 
 std::uint8_t StopFlag = 0;
@@ -16,6 +18,7 @@ void ResetHostGlobals() {
   FrameElapsed = 0;
   UpdateCount = 0;
   OrviLogWrite = nullptr;
+  ResetCachedNow();
 }
 
 }  // namespace orvi
