@@ -17,6 +17,7 @@
 #include "support/error_of.h"
 #include "support/frame_driver.h"
 #include "support/history_stand_in.h"
+#include "support/scene_harness.h"
 #include "support/script_world.h"
 
 namespace orvi {
@@ -632,6 +633,37 @@ TEST_F(SysVarsTest, TempForwardsAndNeverToItself) {
   }
   EXPECT_FALSE(NamesTempItself("arr"));
   EXPECT_FALSE(NamesTempItself("@Result"));
+}
+
+// The queries answered by the real scene root, fed as the window feeds it.
+TEST(SysVarsScene, TheSceneRootAnswers) {
+  test::TSceneHarness h(64, 48);
+  const auto sys = [](const char* name) -> TCustomParam& {
+    return *ParamMan->FindVariableItem(name)->Value;
+  };
+  h.MoveMouse(5, 7);
+  h.KeyDown(65);
+  h.Frame();
+  EXPECT_EQ(sys("@MouseX").GetInt(), 5);
+  EXPECT_EQ(sys("@MouseY").GetInt(), 7);
+  EXPECT_TRUE(sys("@KeyPush").GetFlagAt(65));
+  EXPECT_FALSE(sys("@KeyPush").GetFlagAt(66));
+  EXPECT_FALSE(sys("@LPush").GetFlag());
+  h.PressMouse(test::TMouseButton::Left);
+  h.Frame();
+  EXPECT_TRUE(sys("@LPush").GetFlag());
+  sys("@LClick").SetFlag(false);
+  EXPECT_FALSE(sys("@LClick").GetFlag());
+  sys("@LClick").SetFlag(true);
+  EXPECT_TRUE(sys("@LClick").GetFlag());
+  EXPECT_TRUE(h.Scene->GetActiveLayer()->GetLeftPress());
+  EXPECT_TRUE(sys("@SoundON").GetFlag());
+  sys("@SoundON").SetFlag(false);
+  EXPECT_FALSE(h.Scene->GetSoundOn());
+  sys("@CGDither").SetFlag(true);
+  EXPECT_EQ(h.Scene->GetCGDither(), sys("@CGDither").GetFlag());
+  sys("@ActiveCompo").SetStr("missing");
+  EXPECT_EQ(sys("@ActiveCompo").GetStr(), "");
 }
 
 }  // namespace
