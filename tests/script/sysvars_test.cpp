@@ -19,6 +19,7 @@
 #include "support/history_stand_in.h"
 #include "support/scene_harness.h"
 #include "support/script_world.h"
+#include "text/fontlist_link.h"
 
 namespace orvi {
 namespace {
@@ -598,6 +599,16 @@ TEST_F(SysVarsTest, TheLinkedValuesAgainstRecordingFakes) {
   EXPECT_EQ(DefaultCursorFile, "hand.cur");
   DefaultCursorFile.clear();
   EXPECT_EQ(Sys("@Fonts").GetStr(), "");  // no font list yet
+  struct TFonts : TFontListLink {
+    std::vector<std::string> GetFontList(bool fixedOnly) const override {
+      if (fixedOnly) return {"ＭＳ ゴシック"};
+      return {"ＭＳ ゴシック", "Arial", "pixel"};
+    }
+  } fonts;
+  FontList = &fonts;
+  EXPECT_EQ(Sys("@Fonts").GetStr(), "ＭＳ ゴシック\r\nArial\r\npixel");
+  EXPECT_EQ(Sys("@FixedFonts").GetStr(), "ＭＳ ゴシック");
+  FontList = nullptr;
 }
 
 TEST_F(SysVarsTest, TempForwardsAndNeverToItself) {
