@@ -23,9 +23,25 @@ platform::TLocalTime CachedNow(platform::TWallClock& clock) {
   return g_read;
 }
 
+std::function<platform::TLocalTime()>& CachedNowSource() {
+  static std::function<platform::TLocalTime()> source;
+  return source;
+}
+
+platform::TLocalTime CachedNow() {
+  class TSourceClock : public platform::TWallClock {
+   public:
+    platform::TLocalTime LocalNow() override { return CachedNowSource()(); }
+  };
+  if (!CachedNowSource()) return CachedNow(platform::SystemWallClock());
+  TSourceClock clock;
+  return CachedNow(clock);
+}
+
 void ResetCachedNow() {
   g_readAt.reset();
   g_read = {};
+  CachedNowSource() = nullptr;
 }
 
 }  // namespace orvi

@@ -19,22 +19,7 @@ class TSystemMonotonicClock : public TMonotonicClock {
 
 class TSystemWallClock : public TWallClock {
  public:
-  TLocalTime LocalNow() override {
-    TLocalTime t;
-    timespec now{};
-    if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return t;
-    tm parts{};
-    if (::localtime_r(&now.tv_sec, &parts) == nullptr) return t;
-    t.Year = parts.tm_year + 1900;
-    t.Month = parts.tm_mon + 1;
-    t.Day = parts.tm_mday;
-    t.Hour = parts.tm_hour;
-    t.Minute = parts.tm_min;
-    t.Second = parts.tm_sec;
-    t.Millisecond = static_cast<std::int32_t>(now.tv_nsec / 1000000);
-    t.DayOfWeek = parts.tm_wday;
-    return t;
-  }
+  TLocalTime LocalNow() override { return platform::LocalNow(); }
 };
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <optional>
 #include <thread>
 
+#include "platform/clock.h"
+
 namespace orvi::platform {
 
 class TMonotonicClock {
@@ -23,18 +25,6 @@ class TMonotonicClock {
 
 // The system's monotonic clock.
 TMonotonicClock& SystemMonotonicClock();
-
-struct TLocalTime {
-  std::int32_t Year = 0;    // e.g. 2026
-  std::int32_t Month = 0;   // 1..12
-  std::int32_t Day = 0;     // 1..31
-  std::int32_t Hour = 0;    // 0..23
-  std::int32_t Minute = 0;  // 0..59
-  std::int32_t Second = 0;  // 0..60
-  std::int32_t Millisecond = 0;
-  std::int32_t DayOfWeek = 0;  // 0 Sunday .. 6 Saturday
-  bool operator==(const TLocalTime&) const = default;
-};
 
 class TWallClock {
  public:

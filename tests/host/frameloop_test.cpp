@@ -55,9 +55,7 @@ class TRecordingScene : public TFrameScene {
 
 class TRecordingScreen : public TScreenManagerLink {
  public:
-  bool IsFullScreen() const override { return FullScreen; }
   void Present() override { Record("present"); }
-  bool FullScreen = false;
 };
 
 // Records its calls; MediaInit can raise, and it can make a screen manager.

@@ -335,7 +335,7 @@ TEST_F(FlowTest, VariableCommands) {
   main.VarNew("g", PT_STR, "\"x\" + \"y\"", vsGlobal);
   main.VarNew("kept", PT_INT, "5", vsStatus);
   main.Call("f.qsb", 0, "", {});
-  main.VarDel("g").VarDel("@System3").VarDel("").VarDel("nosuch");
+  main.VarDel("g").VarDel("@LPush").VarDel("").VarDel("nosuch");
   main.Continuing(false).Calc("after = 1");
   w.Write(main);
   TScriptWriter f("f.qsb");
@@ -353,8 +353,8 @@ TEST_F(FlowTest, VariableCommands) {
   EXPECT_FALSE(w.Has("auto"));  // gone with the call that declared them
   EXPECT_FALSE(w.Has("loc"));
   EXPECT_FALSE(w.Has("g"));
-  EXPECT_TRUE(w.Has("@System3"));  // a system variable is never deleted
-  EXPECT_EQ(w.Int("kept"), 5);     // a persistent variable is declared once
+  EXPECT_TRUE(w.Has("@LPush"));  // a system variable is never deleted
+  EXPECT_EQ(w.Int("kept"), 5);   // a persistent variable is declared once
   EXPECT_EQ(w.Int("inner"), 1);
   EXPECT_EQ(w.Int("shadow"), 5);
   EXPECT_EQ(w.Int("after"), 1);

@@ -96,6 +96,28 @@ class ProjectRun : public testing::Test {
   std::ostringstream m_log;
 };
 
+// The variables list without the system variables' entries, which depend on the clock.
+std::string UserVariables(const std::string& json) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < json.size()) {
+    const std::size_t end = json.find('\n', start);
+    const std::string line = json.substr(start, end == std::string::npos ? end : end - start);
+    if (line.find("\"system\": true") == std::string::npos) lines.push_back(line);
+    start = end == std::string::npos ? json.size() : end + 1;
+  }
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string line = lines[i];
+    const bool closes = i + 1 < lines.size() && lines[i + 1].rfind("]", 0) == 0;
+    if (closes && !line.empty() && line.back() == ',') line.pop_back();
+    out += line + "\n";
+  }
+  const std::string empty = "{\"variables\": [\n]";
+  if (out.rfind(empty, 0) == 0) out = "{\"variables\": []" + out.substr(empty.size());
+  return out;
+}
+
 TEST_F(ProjectRun, TerminateEndsTheRunAndTheExitPageRuns) {
   TSettingsWriter settings;
   settings.ExitPage = "exit.qsb";
@@ -118,7 +140,7 @@ TEST_F(ProjectRun, TerminateEndsTheRunAndTheExitPageRuns) {
   EXPECT_EQ(RecordedRuns(), (std::vector<std::string>{"a", "exit"}));
   const std::vector<run::TTracePoint> trace = {{"start.qsb", 1}, {"start.qsb", 2}, {"exit.qsb", 7}};
   EXPECT_EQ(r.Trace, trace);
-  EXPECT_EQ(variables,
+  EXPECT_EQ(UserVariables(variables),
             "{\"variables\": [\n"
             "  {\"name_hex\": \"6e\", \"kind\": 1, \"count\": 1, \"value\": 42},\n"
             "  {\"name_hex\": \"66\", \"kind\": 2, \"count\": 1, \"value\": 1.5, \"ext\": "
@@ -127,6 +149,15 @@ TEST_F(ProjectRun, TerminateEndsTheRunAndTheExitPageRuns) {
             "  {\"name_hex\": \"73\", \"kind\": 4, \"count\": 1, \"value\": \"\xe8\xa1\xa8\\\"\", "
             "\"hex\": \"955c22\"}\n"
             "], \"stop\": true, \"fatal\": false}\n");
+  // Every system variable follows, as the game read it in its last frame.
+  std::size_t systems = 0;
+  for (std::size_t at = 0; (at = variables.find("\"system\": true", at)) != std::string::npos; ++at)
+    ++systems;
+  EXPECT_EQ(systems, 51u);
+  EXPECT_NE(
+      variables.find("\"ext\": \"35c26821a2da0fc90040\", \"name\": \"@Pi\", \"system\": true}"),
+      std::string::npos);
+  EXPECT_NE(variables.find("\"name\": \"@StackCount\", \"system\": true}\n]"), std::string::npos);
   EXPECT_EQ(run::TraceJson({{"a", 1}}),
             "{\"trace\": [\n  {\"page_hex\": \"61\", \"line\": 1}\n]}\n");
   EXPECT_FALSE(std::filesystem::exists(m_game + "/save.dat"));
@@ -202,7 +233,7 @@ TEST_F(ProjectRun, StartUpFailures) {
   EXPECT_TRUE(r.Fatal);
   EXPECT_EQ(r.Frames, 0);
   EXPECT_NE(m_log.str().find("\xe8\xad\xa6\xe5\x91\x8a"), std::string::npos);  // 警告
-  EXPECT_EQ(variables, "{\"variables\": [], \"stop\": true, \"fatal\": true}\n");
+  EXPECT_EQ(UserVariables(variables), "{\"variables\": [], \"stop\": true, \"fatal\": true}\n");
   // A settings file of a newer version raises at start-up.
   settings.Version = 118;
   Write("orvi.qpb", settings.Bytes());
@@ -220,7 +251,7 @@ TEST_F(ProjectRun, StartUpFailures) {
   EXPECT_NE(m_log.str().find("/scramble.ini:line 1: not of the form Key = value"),
             std::string::npos)
       << m_log.str();
-  EXPECT_EQ(variables, "{\"variables\": [], \"stop\": true, \"fatal\": true}\n");
+  EXPECT_EQ(UserVariables(variables), "{\"variables\": [], \"stop\": true, \"fatal\": true}\n");
   EXPECT_EQ(ScrambleSettings(), TScrambleSettings());
 }
 

@@ -7,6 +7,7 @@
 #include "core/streamcounts.h"
 #include "core/vrfiles/filemanager.h"
 #include "host/hostglobals.h"
+#include "script/params/sysvars.h"
 #include "script/params/vartable.h"
 
 namespace orvi::test {
@@ -67,9 +68,11 @@ TScriptWorld::TScriptWorld(bool withScene) {
     Trace.push_back(line.size() > 11 ? line.substr(11) : line);
   };
   Calls = std::make_unique<TCallMan>();
+  SystemCallManOverride() = Calls.get();
 }
 
 TScriptWorld::~TScriptWorld() {
+  SystemCallManOverride() = nullptr;
   Calls.reset();
   Bases = nullptr;
   FreeVrFiles();
@@ -88,6 +91,7 @@ void TScriptWorld::Frames(int count) {
 
 void TScriptWorld::NewInterpreter() {
   Calls = std::make_unique<TCallMan>();
+  SystemCallManOverride() = Calls.get();
 }
 
 std::int32_t TScriptWorld::Int(const std::string& name) const {

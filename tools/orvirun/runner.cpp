@@ -151,37 +151,64 @@ bool ParseTraceLine(const std::string& line, TTracePoint& point) {
   return true;
 }
 
-std::string VariablesJson(const TParamCollection& table, bool stop, bool fatal) {
+namespace {
+
+// One entry of the variables list: the name, the kind, the count and the value as a script reads
+// it; a system variable's entry says so.
+std::string VariableEntry(const TParamCollectionItem& item, std::uint8_t kind) {
+  const TCustomParam& v = *item.Value;
+  std::string out = "{\"name_hex\": \"" + Hex(item.Name()) +
+                    "\", \"kind\": " + std::to_string(kind) +
+                    ", \"count\": " + std::to_string(v.GetCount()) + ", \"value\": ";
+  switch (kind) {
+    case PT_FLOAT: {
+      std::uint8_t ext[10];
+      ExtendedToBytes(v.GetFloat(), ext);
+      out += FloatJson(v.GetFloat()) + ", \"ext\": \"" + Hex(ext, sizeof ext) + "\"";
+      break;
+    }
+    case PT_BOOL:
+      out += v.GetFlag() ? "true" : "false";
+      break;
+    case PT_STR:
+      out +=
+          JsonString(platform::Cp932ToUtf8(v.GetStr())) + ", \"hex\": \"" + Hex(v.GetStr()) + "\"";
+      break;
+    default:  // integers, and @Result and @Temp without a target, which read 0
+      out += std::to_string(v.GetInt());
+      break;
+  }
+  if (item.IsSystem()) out += ", \"name\": " + JsonString(item.Name()) + ", \"system\": true";
+  return out + "}";
+}
+
+}  // namespace
+
+std::string SystemVariablesJson(const TParamCollection& table) {
+  std::string out;
+  for (int i = 0; i < table.Count(); ++i) {
+    const TParamCollectionItem& item = table.Items(i);
+    if (!item.IsSystem()) continue;
+    out += (out.empty() ? "" : ",\n  ") + VariableEntry(item, item.Value->GetKind());
+  }
+  return out;
+}
+
+std::string VariablesJson(const TParamCollection& table, bool stop, bool fatal,
+                          const std::string& systemEntries) {
   std::string out = "{\"variables\": [";
   bool first = true;
   for (int i = 0; i < table.Count(); ++i) {
     const TParamCollectionItem& item = table.Items(i);
-    const TCustomParam& v = *item.Value;
-    const std::uint8_t kind = v.GetKind();
+    const std::uint8_t kind = item.Value->GetKind();
     if (item.IsSystem() || kind < PT_INT || kind > PT_STR) continue;
     out += first ? "\n  " : ",\n  ";
     first = false;
-    out += "{\"name_hex\": \"" + Hex(item.Name()) + "\", \"kind\": " + std::to_string(kind) +
-           ", \"count\": " + std::to_string(v.GetCount()) + ", \"value\": ";
-    switch (kind) {
-      case PT_INT:
-        out += std::to_string(v.GetInt());
-        break;
-      case PT_FLOAT: {
-        std::uint8_t ext[10];
-        ExtendedToBytes(v.GetFloat(), ext);
-        out += FloatJson(v.GetFloat()) + ", \"ext\": \"" + Hex(ext, sizeof ext) + "\"";
-        break;
-      }
-      case PT_BOOL:
-        out += v.GetFlag() ? "true" : "false";
-        break;
-      default:
-        out += JsonString(platform::Cp932ToUtf8(v.GetStr())) + ", \"hex\": \"" + Hex(v.GetStr()) +
-               "\"";
-        break;
-    }
-    out += "}";
+    out += VariableEntry(item, kind);
+  }
+  if (!systemEntries.empty()) {
+    out += (first ? "\n  " : ",\n  ") + systemEntries;
+    first = false;
   }
   out += first ? "]" : "\n]";
   out += std::string(", \"stop\": ") + (stop ? "true" : "false") +
@@ -214,6 +241,7 @@ TRunResult RunGame(const TRunOptions& options, std::ostream& log, std::string* v
   }
   ParamMan = std::make_unique<TParamCollection>();
   bool closeRequested = false;
+  std::string systemEntries;
   ScriptHost().Log = say;
   ScriptHost().Warning = [&](const std::string& text, const std::string& caption) {
     say(caption + ": " + text);
@@ -267,10 +295,16 @@ TRunResult RunGame(const TRunOptions& options, std::ostream& log, std::string* v
     result.Stop = StopFlag != 0;
     result.Fatal = FatalFlag != 0;
     result.Closed = closeRequested;
+    // The system variables as the game read them in its last frame, before the shutdown frees
+    // the interpreter.
+    if (variables != nullptr) systemEntries = SystemVariablesJson(*ParamMan);
     project.Destroy();
     Project = nullptr;
   }
-  if (variables != nullptr) *variables = VariablesJson(*ParamMan, result.Stop, result.Fatal);
+  if (variables != nullptr) {
+    if (systemEntries.empty()) systemEntries = SystemVariablesJson(*ParamMan);
+    *variables = VariablesJson(*ParamMan, result.Stop, result.Fatal, systemEntries);
+  }
   ParamMan.reset();
   FreeVrFiles();
   ScrambleSettings() = TScrambleSettings();

@@ -56,8 +56,14 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
 
 // {"variables": [{"name_hex", "kind" 1..4, "count", "value", and "hex" (text bytes) or "ext"
 // (the 10 bytes of a float)}...], "stop": bool, "fatal": bool}: every variable that is not a
-// system item, in table order (references to elements of others are left out).
-std::string VariablesJson(const TParamCollection& table, bool stop, bool fatal);
+// system item, in table order (references to elements of others are left out), then
+// `systemEntries`.
+std::string VariablesJson(const TParamCollection& table, bool stop, bool fatal,
+                          const std::string& systemEntries = {});
+// The entries of every system variable, as a script reads it now, joined for VariablesJson: the
+// same fields (kind 0 for @Result and @Temp without a target, value 0), then "name" with the "@"
+// and "system": true.
+std::string SystemVariablesJson(const TParamCollection& table);
 // {"trace": [{"page_hex", "line"}...]}.
 std::string TraceJson(const std::vector<TTracePoint>& trace);
 // The page and line of one trace line ("%.8x : %s(%d)" or "%.8x : <Event>%s(%d)"); false for a

@@ -2,7 +2,6 @@
 
 namespace orvi {
 
-TScreenManagerLink* ScreenMan = nullptr;
 std::function<std::unique_ptr<TScreenManagerLink>(const TScreenRequest&)> ScreenManagerMaker;
 
 void TInterimMediaStartup::MediaInit(const TScreenRequest& request) {

@@ -10,22 +10,14 @@
 #include <functional>
 #include <memory>
 
+#include "host/hostlinks.h"
 #include "platform/shell.h"
 
 namespace orvi {
 
 class TBasePanel;
 
-class TScreenManagerLink {
- public:
-  virtual ~TScreenManagerLink() = default;
-  virtual bool IsFullScreen() const = 0;
-  // Copies the back buffer to the window.
-  virtual void Present() = 0;
-};
-
-// The screen manager while one exists (owned by the media start-up), else null.
-extern TScreenManagerLink* ScreenMan;
+// TScreenManagerLink and ScreenMan: host/hostlinks.h.
 
 struct TScreenRequest {
   platform::TAppShell* Window = nullptr;

@@ -56,9 +56,9 @@ class TOrviBaseList : public TOrviComponent, public TSceneLink {
   // Keyboard, from the window (codes 0..255; others are ignored and read false).
   void SetKeyDown(std::int32_t code, bool down);
   void SetKeyClicked(std::int32_t code, bool value);
-  bool IsKeyDown(std::int32_t code) const;      // @KeyPush
-  bool IsKeyClicked(std::int32_t code) const;   // @KeyClick
-  bool IsKeyRepeated(std::int32_t code) const;  // @KeyRepeat
+  bool IsKeyDown(std::int32_t code) const override;      // @KeyPush
+  bool IsKeyClicked(std::int32_t code) const override;   // @KeyClick
+  bool IsKeyRepeated(std::int32_t code) const override;  // @KeyRepeat
   // The window lost the keyboard: every key and repeat forgotten.
   void ClearKeys();
 
@@ -100,11 +100,29 @@ class TOrviBaseList : public TOrviComponent, public TSceneLink {
   void RestoreMessageWindows() override;
 
   // @CGDither: the picture cache's dither flag; a change reloads the pictures and repaints.
-  bool GetCGDither() const;
-  void SetCGDither(bool value);
+  bool GetCGDither() const override;
+  void SetCGDither(bool value) override;
   // @SoundON: passed to the media managers when it changes.
-  bool GetSoundOn() const { return m_soundOn; }
-  void SetSoundOn(bool value);
+  bool GetSoundOn() const override { return m_soundOn; }
+  void SetSoundOn(bool value) override;
+
+  // The system variables' queries of the active layer's mouse and of the focus (see TSceneLink).
+  std::int32_t MouseX() const override;
+  std::int32_t MouseY() const override;
+  bool GetLeftClick() const override;
+  void SetLeftClick(bool value) override;
+  bool GetRightClick() const override;
+  void SetRightClick(bool value) override;
+  bool IsLeftPushed() const override;
+  bool IsRightPushed() const override;
+  bool WheelDown() const override;
+  bool WheelUp() const override;
+  TEventSender* FocusSender() const override;
+  TEventSender* FindControlSender(const std::string& name) const override;
+  void FocusSenderSet(TEventSender* control) override;
+  bool IsPaused(const TEventSender& control) const override;
+  bool IsVisible(const TEventSender& control) const override;
+  bool HandlesKeys(const TEventSender& control) const override;
 
   // The scene size; the back buffer and both layers follow it.
   std::int32_t GetWidth() const override { return m_width; }

@@ -128,3 +128,62 @@ void TOrviBaseList::UpdateInput() {
 }
 
 }  // namespace orvi
+
+// ---- the system variables' queries
+
+namespace orvi {
+
+std::int32_t TOrviBaseList::MouseX() const {
+  return GetActiveLayer()->GetMousePos().X;
+}
+std::int32_t TOrviBaseList::MouseY() const {
+  return GetActiveLayer()->GetMousePos().Y;
+}
+bool TOrviBaseList::GetLeftClick() const {
+  return GetActiveLayer()->GetLeftPress();
+}
+void TOrviBaseList::SetLeftClick(bool value) {
+  GetActiveLayer()->SetLeftPress(value);
+}
+bool TOrviBaseList::GetRightClick() const {
+  return GetActiveLayer()->GetRightPress();
+}
+void TOrviBaseList::SetRightClick(bool value) {
+  GetActiveLayer()->SetRightPress(value);
+}
+bool TOrviBaseList::IsLeftPushed() const {
+  return GetActiveLayer()->IsLeftPushed();
+}
+bool TOrviBaseList::IsRightPushed() const {
+  return GetActiveLayer()->IsRightPushed();
+}
+bool TOrviBaseList::WheelDown() const {
+  return GetActiveLayer()->GetWheelDown();
+}
+bool TOrviBaseList::WheelUp() const {
+  return GetActiveLayer()->GetWheelUp();
+}
+
+TEventSender* TOrviBaseList::FocusSender() const {
+  return GetFocusControl();
+}
+TEventSender* TOrviBaseList::FindControlSender(const std::string& name) const {
+  return FindControl(name);
+}
+void TOrviBaseList::FocusSenderSet(TEventSender* control) {
+  SetFocusControl(dynamic_cast<TOrviControl*>(control));
+}
+bool TOrviBaseList::IsPaused(const TEventSender& control) const {
+  const auto* object = dynamic_cast<const TOrviObject*>(&control);
+  return object == nullptr || object->GetPaused();
+}
+bool TOrviBaseList::IsVisible(const TEventSender& control) const {
+  const auto* object = dynamic_cast<const TOrviObject*>(&control);
+  return object != nullptr && object->GetVisible();
+}
+bool TOrviBaseList::HandlesKeys(const TEventSender& control) const {
+  const auto* object = dynamic_cast<const TOrviObject*>(&control);
+  return object != nullptr && object->GetHandleKey() != 0;
+}
+
+}  // namespace orvi

@@ -316,11 +316,51 @@ class TParamVar : public TCustomParam {
 
 // A system variable's value: computed from the running game, not stored. Its stream form is the
 // dimension part alone, so a saved or pushed system variable keeps its current value.
+// Its operations live with the system variables (sysvars.cpp). @Result and @Temp forward every
+// operation to their target; without one, getters give the kind's zero and setters do nothing.
 class TParamSystem : public TCustomParam {
  public:
   explicit TParamSystem(int id) : Id(id) {}
   const TParamSystem* AsSystem() const override { return this; }
+
+  std::int32_t GetCount() const override;
+  void SetCount(std::int32_t n) override;
+  std::uint8_t GetKind() const override;
+  bool GetFlag() const override;
+  long double GetFloat() const override;
+  std::int32_t GetInt() const override;
+  std::string GetStr() const override;
+  void SetFlag(bool b) override;
+  void SetFloat(long double x) override;
+  void SetInt(std::int32_t n) override;
+  void SetStr(const std::string& s) override;
+  std::int32_t GetIntAt(std::int32_t i) const override;
+  void SetIntAt(std::int32_t i, std::int32_t n) override;
+  long double GetFloatAt(std::int32_t i) const override;
+  void SetFloatAt(std::int32_t i, long double x) override;
+  bool GetFlagAt(std::int32_t i) const override;
+  void SetFlagAt(std::int32_t i, bool b) override;
+  std::string GetStrAt(std::int32_t i) const override;
+  void SetStrAt(std::int32_t i, const std::string& s) override;
+  std::int32_t GetDimCount() const override;
+  std::int32_t GetDimSize(std::int32_t d) const override;
+  void AssignFrom(const TCustomParam& v) override;
+  void SetDims(const std::vector<std::int32_t>& sizes) override;
+  void FillInt(std::int32_t n) override;
+  void FillFloat(long double x) override;
+  void FillFlag(bool b) override;
+  void FillStr(const std::string& s) override;
+  void CopyValues(const TCustomParam& v) override;
+  void ClearDims() override;
+  void Unique() override {}
+  void RemoveValue(const TCustomParam*) override {}
+
   const int Id;
+
+ private:
+  // The value @Result or @Temp forwards to, or null (also for every other id).
+  TCustomParam* Target() const;
+  bool Forwards() const;
 };
 
 // An empty value for a kind byte (bit 7 ignored); null for any other kind.

@@ -33,8 +33,10 @@ class TSystemVariables {
   virtual std::unique_ptr<TParamSystem> MakeValue(int id) const = 0;
 };
 
-// Stand-ins until the system variables exist: "@System0".."@System50", plain integers.
+// Stand-ins with the system values but the names "@System0".."@System50".
 const TSystemVariables& PlaceholderSystemVariables();
+// The real names and values (sysvars.cpp); every table gets them unless told otherwise.
+const TSystemVariables& GameSystemVariables();
 
 // The six layout settings of the default history format that saves of versions 113 to 134 carry;
 // the message history takes them over.
@@ -83,7 +85,7 @@ class TParamCollectionItem : public THashCollectionItem, public TParamVariable {
 class TParamCollection : public THashCollectionOf<TParamCollectionItem>, public TParamLookup {
  public:
   // Adds the 51 system items and makes itself the lookup references bind through.
-  explicit TParamCollection(const TSystemVariables& system = PlaceholderSystemVariables());
+  explicit TParamCollection(const TSystemVariables& system = GameSystemVariables());
   ~TParamCollection() override;
 
   // A new unnamed item with a new value of the kind; raises "damaged data" for a kind outside

@@ -1,0 +1,10 @@
+#include "host/hostlinks.h"
+
+namespace orvi {
+
+THostWindowCalls& HostWindow() {
+  static THostWindowCalls calls;
+  return calls;
+}
+
+}  // namespace orvi
