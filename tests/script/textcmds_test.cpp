@@ -14,6 +14,7 @@
 #include "core/records.h"
 #include "scene/qitems/baselist.h"
 #include "scene/qitems/objecttypes.h"
+#include "scene/qitems/orvibase.h"
 #include "scene/qitems/orvicontrol.h"
 #include "scene/qitems/scenekinds.h"
 #include "scene/readmarks_link.h"
@@ -442,7 +443,7 @@ TEST_F(TextCommands, TextClrEmptiesAMessageWindowOnly) {
 TEST_F(TextCommands, MenuCloseClosesTheNamedObjectWithItsAnimation) {
   struct Case {
     std::string name;
-    std::vector<std::int32_t> box, layer;
+    std::vector<std::int32_t> box;
   };
   const Case cases[] = {
       {"\"box\"", {QP_STOPFADE}},
