@@ -21,9 +21,29 @@ class TMemoryHistory : public THistoryLink {
   void SetMaxCount(std::int32_t count) override { MaxCount = count; }
   void LoadFromStream(TStream& stream, std::int32_t version) override;
   void SaveToStream(TStream& stream) const;
+  // Records "show FIRST COUNT" with the window it was given.
+  void ShowInMessage(std::int32_t first, std::int32_t count, TMessageWindowLink& window) override {
+    Log.push_back("show " + std::to_string(first) + " " + std::to_string(count));
+    ShownIn = &window;
+  }
+  // The six settings record "NAME VALUE" in the order they are set.
+  void SetFontHeight(std::int32_t v) override { Set("font height", v); }
+  void SetFontBorder(std::int32_t v) override { Set("font border", v); }
+  void SetFontShadow(std::int32_t v) override { Set("font shadow", v); }
+  void SetWidth(std::int32_t v) override { Set("width", v); }
+  void SetHeight(std::int32_t v) override { Set("height", v); }
+  void SetLineSpace(std::int32_t v) override { Set("line space", v); }
+  void ResetSettings() override { Log.push_back("reset settings"); }
 
   std::int32_t MaxCount = 100;
   std::vector<std::string> Entries;
+  std::vector<std::string> Log;
+  TMessageWindowLink* ShownIn = nullptr;
+
+ private:
+  void Set(const std::string& name, std::int32_t v) {
+    Log.push_back(name + " " + std::to_string(v));
+  }
 };
 
 class TMemoryHistoryFormats : public THistoryFormatsLink {
@@ -34,9 +54,16 @@ class TMemoryHistoryFormats : public THistoryFormatsLink {
   void LoadFromStream(TStream& stream, std::int32_t version) override;
   void Reset() override;
   THistoryLink* Find(const std::string& name) override;
+  THistoryLink* FindOrAdd(const std::string& name) override { return &Formats[name]; }
+  // Empties every history (the formats and their logs stay).
+  void ClearHistories() override {
+    for (auto& [name, format] : Formats) format.Entries.clear();
+    ++Clears;
+  }
 
   std::map<std::string, TMemoryHistory> Formats;
   int Resets = 0;
+  int Clears = 0;
 };
 
 }  // namespace orvi::test

@@ -84,8 +84,41 @@ class TTestMessageWindow : public TOrviControl, public TMessageWindowLink {
     Text = v;
     Log.push_back("text " + v);
   }
+  void SetMessageKey(const std::string& pageName) override { Log.push_back("key " + pageName); }
+  void SetCommandIndex(std::int32_t index) override {
+    Log.push_back("command " + std::to_string(index));
+  }
+  void SetPacked(bool packed) override {
+    Packed = packed;
+    Log.push_back(packed ? "packed 1" : "packed 0");
+  }
+  void SetFirstRow(std::int32_t offset) override {
+    Log.push_back("first row " + std::to_string(offset));
+  }
+  void ClearRows() override { Log.push_back("clear rows"); }
+  void AddRow(const std::string& pageName, std::int32_t commandIndex, std::int32_t first,
+              std::int32_t last, std::int32_t height, const std::string& variableText) override {
+    Log.push_back("row " + pageName + " " + std::to_string(commandIndex) + " " +
+                  std::to_string(first) + " " + std::to_string(last) + " " +
+                  std::to_string(height) + " [" + variableText + "]");
+  }
+  // The pages the rebuild leaves: PagesAfterRebuild.
+  void RebuildPages(bool withStart) override {
+    Count = PagesAfterRebuild;
+    Log.push_back(withStart ? "rebuild 1" : "rebuild 0");
+  }
+  std::int32_t GetCount() const override { return Count; }
+  std::int32_t GetIndex() const override { return Index; }
+  void SetIndex(std::int32_t v) override {
+    Index = v;
+    Log.push_back("index " + std::to_string(v));
+  }
   std::int32_t SourceMode = 1;
   std::string Text;
+  bool Packed = false;
+  std::int32_t Count = 0;
+  std::int32_t Index = -1;
+  std::int32_t PagesAfterRebuild = 0;
   std::vector<std::string> Log;
 };
 

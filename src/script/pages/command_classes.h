@@ -4,9 +4,12 @@
 // derive from TComControl, Elseif from If, Comment from Label (so a comment can be found as a
 // label), Break and Continue from Exit, Reset from PCReset, the two cabinets from TComCabinet.
 
+#include "scene/qitems/objectref.h"
 #include "script/pages/commands.h"
 
 namespace orvi {
+
+class TOrviControl;
 
 class TComControl : public TComComponent {
  public:
@@ -211,6 +214,25 @@ class TComTextIns : public TCommand {
   using TCommand::TCommand;
   std::uint8_t GetOpcode() const override { return 20; }
   const char* ClassName() const override { return "TComTextIns"; }
+  bool HasBehaviour() const override { return true; }
+  // Puts the message data into the named message window; fields: message data, window name,
+  // record, wait, holds events.
+  void Enter(TCallMan* calls) override;
+  // Stays while it waits and the window it filled still has pages.
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
+  bool AllowsEvents() const override { return m_wait != 0; }
+  bool BlocksEvents() const override { return m_holdsEvents != 0; }
+  // "orvi100", string window name ("" for none), byte wait, byte holds events.
+  void SaveState(std::unique_ptr<TMemoryStream>& stream) override;
+  // An untagged state (older saves) has no holds-events byte; the window is found again by name
+  // and kept only when it is a message window.
+  void LoadState(TStream& stream) override;
+
+ private:
+  // Weak: a window freed while the command waits reads as none, and the wait ends.
+  TObjectRef<TOrviControl> m_target;
+  std::uint8_t m_wait = 0;
+  std::uint8_t m_holdsEvents = 0;
 };
 
 class TComMovieStop : public TCommand {
@@ -225,6 +247,8 @@ class TComClrHist : public TCommand {
   using TCommand::TCommand;
   std::uint8_t GetOpcode() const override { return 22; }
   const char* ClassName() const override { return "TComClrHist"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComCinema : public TComControl {
@@ -253,6 +277,8 @@ class TComMenuClose : public TCommand {
   using TCommand::TCommand;
   std::uint8_t GetOpcode() const override { return 26; }
   const char* ClassName() const override { return "TComMenuClose"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComComment : public TComLabel {
@@ -270,6 +296,8 @@ class TComTextClr : public TCommand {
   using TCommand::TCommand;
   std::uint8_t GetOpcode() const override { return 28; }
   const char* ClassName() const override { return "TComTextClr"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComCallHist : public TCommand {
@@ -277,6 +305,8 @@ class TComCallHist : public TCommand {
   using TCommand::TCommand;
   std::uint8_t GetOpcode() const override { return 29; }
   const char* ClassName() const override { return "TComCallHist"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComBtnNew : public TComControl {
@@ -438,6 +468,8 @@ class TComClrRead : public TCommand {
   using TCommand::TCommand;
   std::uint8_t GetOpcode() const override { return 47; }
   const char* ClassName() const override { return "TComClrRead"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComMapImgNew : public TComControl {
@@ -515,6 +547,8 @@ class TComEntryHist : public TCommand {
   using TCommand::TCommand;
   std::uint8_t GetOpcode() const override { return 58; }
   const char* ClassName() const override { return "TComEntryHist"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComCabinetSave : public TComCabinet {
