@@ -32,11 +32,19 @@ if(ORVI_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# A test that hangs fails after two minutes; the sanitizer builds run the exhaustive tables several
+# times slower, so they get ten.
+if(ORVI_SANITIZE OR ORVI_TSAN)
+  set(ORVI_TEST_TIMEOUT 600)
+else()
+  set(ORVI_TEST_TIMEOUT 120)
+endif()
+
 # Register the GoogleTest cases of TARGET whose full names match FILTER under the CTest LABEL.
 # One test executable serves a whole layer; each unit's suites get their own label.
 function(orvi_label_tests target label filter)
   gtest_discover_tests(${target}
     TEST_FILTER "${filter}"
-    PROPERTIES LABELS "${label}" TIMEOUT 120
+    PROPERTIES LABELS "${label}" TIMEOUT ${ORVI_TEST_TIMEOUT}
     DISCOVERY_TIMEOUT 60)
 endfunction()
