@@ -5,11 +5,13 @@
 
 #include <filesystem>
 
+#include "core/rands.h"
 #include "core/vrfiles/filemanager.h"
 #include "host/host_fixture.h"
 #include "host/hostglobals.h"
 #include "host/view/gameini.h"
 #include "platform/charset.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/resources.h"
@@ -105,6 +107,30 @@ TEST_F(EntryWindow, ClientSizeAndCentring) {
     FreeViewUnit();
     InitViewUnit();
   }
+}
+
+// The window seeds the program's generator from the UTC time of day, in milliseconds.
+TEST_F(EntryWindow, SeedsTheGeneratorFromTheTimeOfDay) {
+  const auto now = [] {
+    const platform::TTimeOfDay t = platform::UtcTimeOfDay();
+    return (t.Hour * 60 + t.Minute) * 60 + t.Second;
+  };
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const std::string game = MakeGame("seed" + std::to_string(attempt), 117);
+    RandomSeed = 0xFFFFFFFFu;  // no time of day gives it
+    const int before = now();
+    TPlayerStart start = Start({game});
+    EXPECT_EQ(RunPlayer(start), 0) << m_err.str();
+    const int after = now();
+    ResetHostGlobals();
+    FreeViewUnit();
+    InitViewUnit();
+    if (after < before) continue;  // midnight passed between the readings
+    EXPECT_GE(RandomSeed, static_cast<std::uint32_t>(before) * 1000);
+    EXPECT_LE(RandomSeed, static_cast<std::uint32_t>(after) * 1000 + 999);
+    return;
+  }
+  ADD_FAILURE() << "the clock kept passing midnight";
 }
 
 TEST_F(EntryWindow, FailureRules) {

@@ -7,6 +7,7 @@
 #include "core/findfiles.h"
 #include "core/instance.h"
 #include "core/jstrm.h"
+#include "core/rands.h"
 #include "core/scramble_settings.h"
 #include "core/sysutils.h"
 #include "core/vrfiles/archive.h"
@@ -173,12 +174,15 @@ void TFormView::SizeAndCentre() {
 
 // The steps of the window's creation, numbered in their order. Left out, having nothing to act on
 // here: a default open mode for a run-time library's file routines (2 and 4), the program's icon
-// and the hints (5). The seeding of the program's generator (2) belongs to the number functions.
+// and the hints (5).
 void TFormView::FormCreate() {
   TraceLog("FormCreate", 0);
   // 1. The log file of an earlier run.
   const std::string programFolder = ExtractFilePath(m_start.ProgramFile);
   if (!programFolder.empty()) platform::DeleteFile(programFolder + "orviplay.log");
+  // 2. The program's one generator, seeded from the time of day, so that each run draws another
+  // sequence.
+  SeedRandomFromClock();
   // 3. The file manager's hooks.
   VrFileMan->OnAdd = [](TVrFileManager& manager, TVrFileCollection* archive) {
     InstallArchiveFonts(manager, archive);
