@@ -1,10 +1,9 @@
 // orviplay [GAMEFOLDER | ARCHIVE ...]
 //
 // Plays a game: without parameters the one in the program's own folder and file, else the game
-// folder given first and the archives of every parameter. "/config" is the settings dialog, and
-// "/d3d" chooses the GPU renderer. Exit codes: 0 when the player ran and ended (or another player
-// runs this game), 1 when the game could not start (after an error box, whose text goes to
-// standard error as well), and 2 for bad usage.
+// folder given first and the archives of every parameter. "/config" is the settings dialog. Exit
+// codes: 0 when the player ran and ended (or another player runs this game), 1 when the game could
+// not start (after an error box, whose text goes to standard error as well), and 2 for bad usage.
 
 #include <iostream>
 #include <string>
@@ -22,7 +21,7 @@ constexpr const char* kUsage =
     "usage: orviplay [GAMEFOLDER | ARCHIVE ...]\n"
     "       orviplay /config\n"
     "Plays the game in GAMEFOLDER (or in the program's own folder and file), with the archives\n"
-    "named after it; /config shows the settings, /d3d chooses the GPU renderer.\n";
+    "named after it; /config shows the settings.\n";
 
 }  // namespace
 
