@@ -1,7 +1,7 @@
 #pragma once
 
-// The installed font faces, as the text subsystem's font layer will list them. Only the interface
-// is here; the catalogue over fontconfig comes with the glyph renderer.
+// The installed font faces, as the text subsystem's font layer lists them. The catalogue over
+// fontconfig is in freetype_fonts.h.
 
 #include <cstdint>
 #include <string>
