@@ -130,6 +130,26 @@ std::u32string DecodeUtf8(std::string_view s) {
   return out;
 }
 
+// The font one request renders with.
+struct TResolved {
+  FT_Face Face = nullptr;
+  std::int32_t Size = 0;
+  bool SynthBold = false;
+  bool SynthItalic = false;
+
+  bool operator==(const TResolved&) const = default;
+};
+
+// The last rendering, kept because the renderer asks for a glyph's size and then its bits.
+struct TRendered {
+  TResolved Font;
+  std::uint16_t Code = 0;
+  std::uint32_t Format = 0;
+  std::int32_t Result = GDI_ERROR;
+  TGlyphMetrics Metrics;
+  std::vector<std::uint8_t> Bytes;
+};
+
 class TFontConfigCatalog : public TFontCatalog {
  public:
   std::vector<TFontFace> Faces() const override { return m_faces; }
@@ -159,26 +179,8 @@ struct TFreeTypeFonts::TImpl : public TFontRasterizer, public TCaptionPainter {
   std::vector<std::unique_ptr<TFamily>> Families;
   std::map<std::pair<std::string, int>, FT_Face> OpenFaces;
 
-  // The font one request renders with.
-  struct TResolved {
-    FT_Face Face = nullptr;
-    std::int32_t Size = 0;
-    bool SynthBold = false;
-    bool SynthItalic = false;
-
-    bool operator==(const TResolved&) const = default;
-  };
   std::optional<TResolved> Selected;
 
-  // The last rendering, kept because the renderer asks for a glyph's size and then its bits.
-  struct TRendered {
-    TResolved Font;
-    std::uint16_t Code = 0;
-    std::uint32_t Format = 0;
-    std::int32_t Result = GDI_ERROR;
-    TGlyphMetrics Metrics;
-    std::vector<std::uint8_t> Bytes;
-  };
   std::optional<TRendered> Last;
 
   FT_Face CaptionFace = nullptr;
