@@ -9,8 +9,8 @@
 // bytes), a flag, or one of the variables.
 //
 // What must hold: the expression saves to the bytes it was loaded from (a literal destination is
-// never changed), every temporary goes with the run, and every array keeps as many elements as
-// its dimensions multiply to, never more than an array may hold.
+// never changed), every temporary goes with the run, and no array holds more elements than its
+// dimensions multiply to, nor more than an array may hold.
 
 #include <array>
 #include <cstdint>
@@ -167,10 +167,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(saved.GetSize() == static_cast<std::int64_t>(bytes.size()) &&
         std::memcmp(saved.Memory(), bytes.data(), bytes.size()) == 0);
   Check(orvi::ParamMan->Count() == orvi::kSystemVariableCount + 5);
+  // UniqueArray and TrimArray shrink an array and leave its dimension list as it was (stale until
+  // the next SetDims), so the count may fall below the product, never rise above it.
   for (const orvi::TCustomParam* v : arrays) {
     std::int64_t product = 1;
     for (std::int32_t d : v->Dims()) product *= d;
-    Check(v->GetCount() == product && product <= orvi::kMaxParamElements);
+    Check(v->GetCount() <= product && product <= orvi::kMaxParamElements);
   }
   return 0;
 }

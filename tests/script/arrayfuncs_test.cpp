@@ -239,6 +239,13 @@ TEST_F(BuiltinsArray, DimensionsAndTheOneDimensionGuard) {
   EXPECT_EQ(RunText("CopyMem(e, m)")->LastError, "");
   EXPECT_EQ(Get("e").Dims(), (std::vector<std::int32_t>{3, 2}));
   EXPECT_EQ(Elements(Get("e")), (Texts{"1", "2", "3", "4", "5", "6"}));
+  // A copy onto itself keeps its shape (a plain value gets the list [1], as any plain source).
+  EXPECT_EQ(RunText("CopyMem(m, m)")->LastError, "");
+  EXPECT_EQ(Get("m").Dims(), (std::vector<std::int32_t>{3, 2}));
+  EXPECT_EQ(Elements(Get("m")), (Texts{"1", "2", "3", "4", "5", "6"}));
+  EXPECT_EQ(RunText("CopyArray(m, m)")->LastError, "");
+  EXPECT_EQ(Get("m").Dims(), (std::vector<std::int32_t>{3, 2}));
+  EXPECT_EQ(Elements(Get("m")), (Texts{"1", "2", "3", "4", "5", "6"}));
 }
 
 // StringToArray's lines: CR LF, LF and CR each break, and a break at the very end adds no line.
