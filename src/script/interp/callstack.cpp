@@ -1,5 +1,7 @@
 #include "script/interp/callstack.h"
 
+#include <cassert>
+
 #include "core/errors.h"
 #include "core/records.h"
 #include "script/params/vartable.h"
@@ -119,6 +121,19 @@ TStack& TStackList::Pop() {
 void TStackList::Clear() {
   m_frames.clear();
   m_firstHandler = -1;
+  SetLevel();
+}
+
+void TStackList::Delete(int index) {
+  assert(index >= 0 && index < Count());
+  m_frames.erase(m_frames.begin() + index);
+  m_firstHandler = -1;
+  for (int i = 0; i < Count(); ++i) {
+    if (m_frames[static_cast<std::size_t>(i)]->m_sender.IsSet()) {
+      m_firstHandler = i;
+      break;
+    }
+  }
   SetLevel();
 }
 

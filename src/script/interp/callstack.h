@@ -63,6 +63,8 @@ class TStackList {
   // when the stack is empty.
   TStack& Pop();
   void Clear();
+  // Removes and frees the frame at `index` (0 the oldest), 0 <= index < Count().
+  void Delete(int index);
 
   int Count() const { return static_cast<int>(m_frames.size()); }
   TStack& Frame(int index) { return *m_frames[static_cast<std::size_t>(index)]; }

@@ -28,4 +28,8 @@ void RegisterTableFunctions();
 // objects, layers, cabinets and the input method, over the global scene root.
 void RegisterSceneFunctions();
 
+// Arrays and variables: sizing, filling, copying, splicing, converting, searching and sorting
+// arrays, and the variables' existence, kinds, stack and call levels.
+void RegisterArrayFunctions();
+
 }  // namespace orvi

@@ -13,7 +13,8 @@ namespace {
 
 // Every family's bodies, one entry per family unit.
 void (*const kFamilies[])() = {RegisterTextFunctions, RegisterNumberFunctions,
-                               RegisterTableFunctions, RegisterSceneFunctions};
+                               RegisterTableFunctions, RegisterSceneFunctions,
+                               RegisterArrayFunctions};
 
 // The bodies by id, the families' registered on first use. A plain flag, not a function-local
 // static's initialiser, guards the families, since they register through Register, which comes

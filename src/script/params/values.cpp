@@ -132,9 +132,12 @@ template <class T, std::uint8_t Kind>
 void TParamArray<T, Kind>::CopyValues(const TCustomParam& v) {
   const auto* same = dynamic_cast<const TParamArray*>(&v);
   if (same == nullptr) throw EOrviError("CopyMem:変数の型があいません");
+  // The sizes are read before anything changes: v may be this value (CopyMem (a, a)), and
+  // clearing the list first would leave a copy of itself with the dimension list [1].
+  std::vector<std::int32_t> dims;
+  for (std::int32_t d = 0; d < v.GetDimCount(); ++d) dims.push_back(v.GetDimSize(d));
   m_items = same->m_items;
-  m_dims.clear();
-  for (std::int32_t d = 0; d < v.GetDimCount(); ++d) m_dims.push_back(v.GetDimSize(d));
+  m_dims = std::move(dims);
 }
 
 template <class T, std::uint8_t Kind>

@@ -308,6 +308,12 @@ void TParamCollection::DeleteLevel(std::int32_t level) {
   }
 }
 
+void TParamCollection::LowerLevelsAbove(std::int32_t level) {
+  for (int i = 0; i < Count(); ++i) {
+    if (Items(i).Level > level) --Items(i).Level;
+  }
+}
+
 void TParamCollection::DeleteUserVariables() {
   for (int i = Count() - 1; i >= 0; --i) {
     if (!Items(i).IsSystem() && Items(i).Persistent == 0) DeleteItem(Items(i));

@@ -126,6 +126,9 @@ class TParamCollection : public THashCollectionOf<TParamCollectionItem>, public 
   std::unique_ptr<TCustomParam> CopyValue(std::string_view name, const THashKey& key,
                                           std::unique_ptr<TCustomParam> spare) const;
   void DeleteLevel(std::int32_t level);
+  // Lowers by one the level of every item whose level is above `level`: the call level below
+  // them has gone.
+  void LowerLevelsAbove(std::int32_t level);
   void Reset();
   void SaveVariables(TStream& stream) const;
   void LoadVariables(TStream& stream, std::int32_t version);
