@@ -27,5 +27,8 @@ void RegisterTableFunctions();
 // The scene: properties by id, item states, object names and coordinates, creating and deleting
 // objects, layers, cabinets and the input method, over the global scene root.
 void RegisterSceneFunctions();
+// The user and the system: the message box, the file and folder choosers, the shell, the
+// wallpaper, the display modes, the histories' counts and statements run from text.
+void RegisterSystemFunctions();
 
 }  // namespace orvi
