@@ -74,7 +74,11 @@ struct TPendingAnswer {
   GtkWidget* Dialog;
   TGtkAutoAnswer Answer;
   gint Response;  // a box's first button
+  gulong MapHandler = 0;
 };
+
+// The first mapping answers; the handler goes with it, so a dialog mapped again is left alone.
+void AnswerOnMap(GtkWidget* dialog, gpointer data);
 
 gboolean Respond(gpointer data) {
   auto* pending = static_cast<TPendingAnswer*>(data);
@@ -106,6 +110,11 @@ gboolean GiveAnswer(gpointer data) {
     Respond(pending);
   }
   return G_SOURCE_REMOVE;
+}
+
+void AnswerOnMap(GtkWidget* dialog, gpointer data) {
+  g_signal_handler_disconnect(dialog, static_cast<TPendingAnswer*>(data)->MapHandler);
+  g_idle_add(GiveAnswer, data);
 }
 
 class TGtkDialogs : public TMessageDialogs {
@@ -204,8 +213,7 @@ class TGtkDialogs : public TMessageDialogs {
   gint Run(GtkWidget* dialog, gint firstResponse, bool destroy = true) {
     if (m_autoAnswer) {
       auto* pending = new TPendingAnswer{dialog, m_autoAnswer(), firstResponse};
-      g_signal_connect_swapped(
-          dialog, "map", G_CALLBACK(+[](gpointer data) { g_idle_add(GiveAnswer, data); }), pending);
+      pending->MapHandler = g_signal_connect(dialog, "map", G_CALLBACK(AnswerOnMap), pending);
     }
     const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
     if (destroy) {
