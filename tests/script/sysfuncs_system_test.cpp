@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +19,7 @@
 #include "host/hostlinks.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
+#include "platform/shell.h"
 #include "script/params/compiler.h"
 #include "script/params/parser.h"
 #include "script/params/vartable.h"
@@ -222,6 +227,29 @@ TEST_F(BuiltinsSystem, OpenUrlOpensOnlyAddressesAndExistingFolders) {
   t.SetStr("Data");
   EXPECT_EQ(Run("OpenUrl(t)"), "");
   EXPECT_TRUE(Opened.empty());
+}
+
+// The whole way to the desktop: OpenUrl through the program's shell call to an xdg-open stub
+// first on PATH, which writes each argument it gets on a line of its own.
+TEST_F(BuiltinsSystem, OpenUrlReachesXdgOpenAsOneArgument) {
+  test::TTempDir dir;
+  const std::string stub = dir.File("xdg-open");
+  std::ofstream(stub) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > "
+                      << dir.File("args.tmp") << "\nmv " << dir.File("args.tmp") << " "
+                      << dir.File("args") << "\n";
+  std::filesystem::permissions(stub, std::filesystem::perms::owner_all);
+  const std::string oldPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+  setenv("PATH", (dir.Path().string() + ":" + oldPath).c_str(), 1);
+  ProjectHost().OpenInShell = [](const std::string& t) { platform::ShellOpen(t); };
+  const std::string url = "https://example.org/a b?q=\"x\"&c='y';$(id)";
+  Var("t", PT_STR).SetStr(url);
+  EXPECT_EQ(Run("OpenUrl(t)"), "");
+  std::string args;
+  for (int i = 0; i < 500 && !std::filesystem::exists(dir.File("args")); ++i) ::usleep(10000);
+  std::ifstream in(dir.File("args"), std::ios::binary);
+  std::getline(in, args, '\0');
+  setenv("PATH", oldPath.c_str(), 1);
+  EXPECT_EQ(args, url + "\n");
 }
 
 TEST_F(BuiltinsSystem, SetWallPaperFailsAndWritesNothing) {
