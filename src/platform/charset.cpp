@@ -78,6 +78,20 @@ std::string Utf8ToCp932(std::string_view utf8) {
   return converter.Convert(utf8, "?", SkipUtf8Character);
 }
 
+// A conversion is exact when it comes back to the same bytes: every replacement character stands
+// for something else, and one that was there already comes back as itself.
+std::optional<std::string> Cp932ToUtf8Exact(std::string_view cp932) {
+  std::string utf8 = Cp932ToUtf8(cp932);
+  if (Utf8ToCp932(utf8) != cp932) return std::nullopt;
+  return utf8;
+}
+
+std::optional<std::string> Utf8ToCp932Exact(std::string_view utf8) {
+  std::string cp932 = Utf8ToCp932(utf8);
+  if (Cp932ToUtf8(cp932) != utf8) return std::nullopt;
+  return cp932;
+}
+
 std::u16string Cp932ToUtf16(std::string_view cp932) {
   thread_local TConverter converter("UTF-16LE", "CP932");
   const std::string raw = converter.Convert(cp932, std::string("\xFD\xFF", 2), SkipOneByte);

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -245,6 +246,15 @@ std::optional<std::int32_t> FileAgeDos(std::string_view name) {
 bool DirectoryExists(std::string_view name) {
   struct stat st;
   return ::stat(std::string(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<std::string> RealFolderPath(std::string_view name) {
+  char* real = ::realpath(std::string(name).c_str(), nullptr);
+  if (real == nullptr) return std::nullopt;
+  std::string path(real);
+  std::free(real);
+  if (!DirectoryExists(path)) return std::nullopt;
+  return path;
 }
 
 bool ForceDirectories(std::string_view name) {

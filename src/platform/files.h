@@ -86,6 +86,9 @@ bool SameFile(std::string_view a, std::string_view b);
 std::optional<std::int32_t> FileAgeDos(std::string_view name);
 
 bool DirectoryExists(std::string_view name);
+// The absolute path of an existing folder, every link and "." or ".." resolved; nothing when it
+// is not a folder.
+std::optional<std::string> RealFolderPath(std::string_view name);
 // Creates a folder and every missing parent (private to the user: 0700). True when the folder
 // exists afterwards.
 bool ForceDirectories(std::string_view name);

@@ -15,6 +15,18 @@ std::optional<std::string> UserDataFolder();
 // The per-user settings folder: $XDG_CONFIG_HOME, or ~/.config.
 std::optional<std::string> UserConfigFolder();
 
+// The user's desktop and documents folders: XDG_DESKTOP_DIR and XDG_DOCUMENTS_DIR of the user-dirs
+// file (user-dirs.dirs in the settings folder), else ~/Desktop and ~/Documents. Nothing without a
+// home folder. The folder need not exist.
+std::optional<std::string> DesktopFolder();
+std::optional<std::string> DocumentsFolder();
+// The folder `key` ("XDG_DESKTOP_DIR") gives in the text of a user-dirs file: its quoted value,
+// "$HOME" at its start standing for `home`; nothing when the key is missing or its value is
+// neither absolute nor under "$HOME" (a file of that form holds nothing else). The last line of
+// the key counts, as in a shell.
+std::optional<std::string> UserDirFromFile(std::string_view text, std::string_view key,
+                                           std::string_view home);
+
 // A folder private to the user for lock files: $XDG_RUNTIME_DIR, or a 0700 folder of ours under
 // the temporary folder that the user owns. Nothing when neither can be had safely.
 std::optional<std::string> UserRuntimeFolder();

@@ -1,5 +1,13 @@
 #include "platform/shell.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <thread>
+
+extern char** environ;
+
 namespace orvi::platform {
 
 std::optional<TScreenRect> TaskBarBand(const TScreenRect& b, const TScreenRect& u) {
@@ -13,6 +21,24 @@ std::optional<TScreenRect> TaskBarBand(const TScreenRect& b, const TScreenRect& 
     if (u.Right == b.Right && u.Left > b.Left) return TScreenRect{b.Left, b.Top, u.Left, b.Bottom};
   }
   return std::nullopt;
+}
+
+int ShellOpen(const std::string& target) {
+  if (target.empty() || target[0] == '-') return -1;
+  for (const char c : target) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return -1;
+  }
+  std::string program = "xdg-open";
+  std::string argument = target;
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  pid_t pid = -1;
+  if (::posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return -1;
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return static_cast<int>(pid);
 }
 
 bool TNullShell::CreateMainWindow(const std::string& caption, std::int32_t clientWidth,

@@ -99,4 +99,12 @@ class TNullShell : public TAppShell {
   bool m_quit = false;
 };
 
+// Opens a web address or a folder (an absolute host path) in the user's own program for it:
+// "xdg-open" found on PATH, started with the target as its one argument, never through a shell,
+// so no character of the target is read as a command. The program is not waited for; a thread
+// of ours collects its end, so it never stays a zombie. A target that is empty, starts with "-"
+// (it would read as an option) or holds a control character is refused. The started process's
+// id, or -1 when nothing was started.
+int ShellOpen(const std::string& target);
+
 }  // namespace orvi::platform

@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "platform/gamepath.h"
 #include "platform/resources.h"
+#include "platform/shell.h"
 #include "scene/basepanel.h"
 #include "script/pages/page.h"
 #include "script/params/sysfuncs.h"
@@ -104,6 +105,10 @@ void TFormView::WireHostHooks() {
         return TMessageResult::Cancel;
     }
   };
+  ProjectHost().Choose = [&start](const platform::TChooserRequest& request) {
+    return start.Dialogs != nullptr ? start.Dialogs->Choose(request) : std::nullopt;
+  };
+  ProjectHost().OpenInShell = [](const std::string& target) { platform::ShellOpen(target); };
   ProjectHost().SetTitle = [this](const std::string& title) {
     m_title = title;
     m_shell.SetCaption(title);

@@ -27,6 +27,9 @@ void RegisterTableFunctions();
 // The scene: properties by id, item states, object names and coordinates, creating and deleting
 // objects, layers, cabinets and the input method, over the global scene root.
 void RegisterSceneFunctions();
+// The user and the system: the message box, the file and folder choosers, the shell, the
+// wallpaper, the display modes, the histories' counts and statements run from text.
+void RegisterSystemFunctions();
 
 // Arrays and variables: sizing, filling, copying, splicing, converting, searching and sorting
 // arrays, and the variables' existence, kinds, stack and call levels.

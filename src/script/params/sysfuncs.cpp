@@ -12,9 +12,10 @@ std::unique_ptr<TSysFuncMan> SysFuncMan;
 namespace {
 
 // Every family's bodies, one entry per family unit.
-void (*const kFamilies[])() = {RegisterTextFunctions, RegisterNumberFunctions,
-                               RegisterTableFunctions, RegisterSceneFunctions,
-                               RegisterArrayFunctions};
+void (*const kFamilies[])() = {
+    RegisterTextFunctions,  RegisterNumberFunctions, RegisterTableFunctions,
+    RegisterSceneFunctions, RegisterArrayFunctions,  RegisterSystemFunctions,
+};
 
 // The bodies by id, the families' registered on first use. A plain flag, not a function-local
 // static's initialiser, guards the families, since they register through Register, which comes

@@ -13,4 +13,9 @@ TMessageResult ShowProjectMessage(const std::string& text, const std::string& ca
   return ProjectHost().MessageBox({text, caption, icon, buttons});
 }
 
+std::optional<std::string> ChooseProjectFile(const platform::TChooserRequest& request) {
+  if (!ProjectHost().Choose) return std::nullopt;
+  return ProjectHost().Choose(request);
+}
+
 }  // namespace orvi
