@@ -12,8 +12,11 @@
 #include "graphics/wipe.h"
 #include "graphics/wipe_factory.h"
 #include "host/dshows/screenman.h"
+#include "host/host_fixture.h"
 #include "host/hostlinks.h"
+#include "host/view/loopthread.h"
 #include "host/view/mediastart.h"
+#include "host/view/view.h"
 #include "platform/fake_display.h"
 #include "scene/basepanel.h"
 #include "scene/qitems/layer_surface.h"
@@ -399,6 +402,48 @@ TEST(ScreenPresent, ExposeRepaintsTheWholePanel) {
   b.Screen->Expose();
   EXPECT_EQ(b.Display.Shows, 1);
   b.ExpectShown({{0, 0, 64, 48}});
+}
+
+// The window's expose reaches the screen manager that the deferred start-up made on the window's
+// display; before that it does nothing.
+using ScreenWindow = HostFixture;
+
+TEST_F(ScreenWindow, TheStartUpMakesTheManagerAndExposeRepaintsThePanel) {
+  TFakeDisplay display;
+  display.Modes = ExampleModes();
+  m_shell.SetDisplay(display);
+  const std::string game = MakeGame("expose", 117, 64, 48);
+  TPlayerStart start = Start({game});
+  TFormView view(m_shell, start);
+  view.FormCreate();
+  ASSERT_TRUE(m_shell.OnExpose);
+  m_shell.OnExpose();
+  EXPECT_EQ(display.Shows, 0);
+  EXPECT_EQ(ScreenMan, nullptr);
+
+  view.InitGame();
+  view.LoopThread.reset();
+  auto* screen = dynamic_cast<TScreenManager*>(ScreenMan);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->Index, -1);
+  EXPECT_EQ(screen->ModeCount(), 8);
+  EXPECT_EQ(screen->BestIndex, 6);  // the settings writer's preferred 800 x 600
+  ASSERT_NE(screen->BackBuffer, nullptr);
+  EXPECT_EQ(screen->BackBuffer->GetWidth(), 64);
+  EXPECT_EQ(SceneDisplay, screen);
+  screen->BackBuffer->FillRect({0, 0, 64, 48}, 0x123456);
+  m_shell.OnExpose();
+  EXPECT_EQ(display.Shows, 1);
+  EXPECT_EQ(display.PictureBits, 32);
+  int wrong = 0;
+  for (std::int32_t y = 0; y < 48; ++y) {
+    for (std::int32_t x = 0; x < 64; ++x) wrong += (display.Pixel(x, y) & 0xFFFFFF) != 0x123456;
+  }
+  EXPECT_EQ(wrong, 0);
+
+  view.ShutdownGame();
+  EXPECT_EQ(ScreenMan, nullptr);
+  EXPECT_EQ(SceneDisplay, nullptr);
 }
 
 }  // namespace
