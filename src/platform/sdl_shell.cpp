@@ -165,11 +165,15 @@ class TSdlDisplay : public TDisplay {
           !MatchesPictureFormat(BitCount, info)) {
         return;
       }
-      // The part of the texture the copy reaches, so that only it is locked and replaced.
-      const std::int64_t left = std::max<std::int64_t>(xDest, 0);
-      const std::int64_t top = std::max<std::int64_t>(yDest, 0);
-      const std::int64_t right = std::min<std::int64_t>(std::int64_t{xDest} + destWidth, Width);
-      const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{yDest} + destHeight, Height);
+      // The part of the texture the copy reaches, cut to the texture and to what the source
+      // has, so that the whole locked area is written and nothing else is replaced.
+      const std::int64_t srcTop = std::int64_t{info.Height} - ySrc - srcHeight;
+      const std::int64_t left = std::max<std::int64_t>({xDest, 0, std::int64_t{xDest} - xSrc});
+      const std::int64_t top = std::max<std::int64_t>({yDest, 0, yDest - srcTop});
+      const std::int64_t right = std::min<std::int64_t>(
+          {std::int64_t{xDest} + destWidth, Width, std::int64_t{xDest} - xSrc + info.Width});
+      const std::int64_t bottom = std::min<std::int64_t>(
+          {std::int64_t{yDest} + destHeight, Height, yDest - srcTop + info.Height});
       if (left >= right || top >= bottom) return;
       const SDL_Rect area{static_cast<int>(left), static_cast<int>(top),
                           static_cast<int>(right - left), static_cast<int>(bottom - top)};
@@ -177,9 +181,7 @@ class TSdlDisplay : public TDisplay {
       int pitch = 0;
       if (SDL_LockTexture(Texture, &area, &pixels, &pitch) != 0) return;
       const std::int32_t bpp = BitCount == 32 ? 4 : 2;
-      // The locked area is addressed from its own top-left corner: the copy shifts with it. What
-      // the source cannot fill of the area is left as the lock gave it; the area is the copy's
-      // own, cut only to the texture.
+      // The locked area is addressed from its own top-left corner: the copy shifts with it.
       CopyPictureRect(static_cast<std::uint8_t*>(pixels), pitch, area.w, area.h, bpp,
                       static_cast<std::int32_t>(xDest - left),
                       static_cast<std::int32_t>(yDest - top), xSrc, ySrc, srcWidth, srcHeight, bits,

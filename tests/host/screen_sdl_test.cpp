@@ -156,6 +156,19 @@ TEST(ScreenSdl, ThePictureTakesEachDepthUnconverted) {
     ExpectWindow(
         *shell, [&](std::int32_t x, std::int32_t y) { return Shown(back.GetPixel(x, y), bits); },
         bits == 16 ? 1 : 0);
+    // A rectangle partly outside the buffer replaces only the part inside; the rest keeps its
+    // pixels.
+    TDIBX next;
+    next.SetSize(kWidth, kHeight, bits);
+    Paint(next, 0x165667B1u);
+    next.StretchToDC(*picture, 50, 40, 30, 30, 50, 40, 30, 30);
+    display.ShowPicture(kPanelLeft, kPanelTop);
+    ExpectWindow(
+        *shell,
+        [&](std::int32_t x, std::int32_t y) {
+          return Shown((x >= 50 && y >= 40 ? next : back).GetPixel(x, y), bits);
+        },
+        bits == 16 ? 1 : 0);
   }
   display.ClosePicture();
 }
