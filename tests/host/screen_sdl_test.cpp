@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "graphics/dibx_memory.h"
+#include "graphics/wipe.h"
+#include "graphics/wipe_factory.h"
 #include "host/dshows/screenman.h"
 #include "platform/sdl_shell.h"
 #include "scene/basepanel.h"
@@ -65,6 +67,20 @@ void Paint(TDIBX& back, std::uint32_t seed) {
     }
   }
 }
+
+// A transition that paints nothing and reports a fixed rectangle as its update area.
+class TFixedWipe : public TCustomWipe {
+ public:
+  using TCustomWipe::TCustomWipe;
+  bool Step() override {
+    Params[2] = -6;
+    Params[3] = 10;
+    Params[4] = 20;
+    Params[5] = 30;
+    return false;
+  }
+};
+constexpr std::int32_t kFixedKind = 8;
 
 // Every window pixel: black outside the panel, else what `expected` says for panel (x, y).
 template <class F>
@@ -125,6 +141,23 @@ TEST(ScreenSdl, PresentReplacesOnlyTheDirtyRectangles) {
     ExpectWindow(*shell, [&](std::int32_t x, std::int32_t y) {
       const bool dirty = PointInRect({x, y}, {1, 2, 9, 7}) || PointInRect({x, y}, {40, 30, 64, 48});
       return Shown((dirty ? back : first).GetPixel(x, y), 32);
+    });
+
+    // In a transition the update rectangle, cut to the buffer, instead of the dirty ones.
+    const TWipeFactory old = SetWipeFactory(kFixedKind, &MakeWipe<TFixedWipe>);
+    ASSERT_NE(scene.StartFlip(scene.GetActiveIndex(), kFixedKind, false, true, 0, 100), nullptr);
+    scene.Draw();
+    // What the window shows now.
+    for (const TRect& r : {TRect{1, 2, 9, 7}, TRect{40, 30, 64, 48}}) {
+      first.Draw(r.Left, r.Top, back, r, false, false, false);
+    }
+    Paint(back, 0x27D4EB2Fu);
+    scene.GetActiveLayer()->GetDirtyList().AddRect({40, 0, 50, 5});
+    screen.Present();
+    SetWipeFactory(kFixedKind, old);
+    EXPECT_EQ(scene.GetLayer(0)->GetDirtyList().Count(), 0);
+    ExpectWindow(*shell, [&](std::int32_t x, std::int32_t y) {
+      return Shown((PointInRect({x, y}, {0, 10, 20, 30}) ? back : first).GetPixel(x, y), 32);
     });
   }
   Bases = nullptr;
