@@ -13,29 +13,47 @@
 
 namespace orvi {
 
-// One display mode of the screen manager's table.
+// The media library's record of a display mode, kept beside each mode of the table; zero outside
+// its Direct3D device.
+struct TD3DScreenMode {
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  std::int32_t Format = 0;  // the library's own, handed back unchanged
+  std::int32_t BitsPerPixel = 0;
+  std::int32_t RefreshRate = 0;
+  std::int32_t Usable = 0;
+  std::int32_t FirstPreference = 0;
+  std::int32_t SecondPreference = 0;
+};
+
+// One entry of the screen manager's table of full-screen modes (48 bytes).
 struct TDisplayMode {
   std::int32_t Width = 0;
   std::int32_t Height = 0;
   std::int32_t BitsPerPixel = 0;
   std::int32_t RefreshRate = 0;
+  TD3DScreenMode Library;
 };
+static_assert(sizeof(TD3DScreenMode) == 32 && sizeof(TDisplayMode) == 48);
 
-// What the frame loop and the system variables use of the screen manager until it is built; each
-// call's default answers as a screen without modes would.
+// What the frame loop, the main window and the system variables use of the screen manager
+// (host/dshows/screenman.h); each call's default answers as a screen without modes would.
 class TScreenManagerLink {
  public:
   virtual ~TScreenManagerLink() = default;
   virtual bool IsFullScreen() const { return FullScreen != 0; }
-  // Copies the back buffer to the window.
+  // Copies the painted frame to the window.
   virtual void Present() {}
+  // The window was uncovered: the whole back buffer shown again.
+  virtual void Expose() {}
   virtual std::int32_t ModeCount() const { return 0; }
-  // Mode i; callers keep 0 <= i < ModeCount().
+  // Mode i; a zeroed mode outside the table.
   virtual TDisplayMode GetMode(std::int32_t) const { return {}; }
 
   std::uint8_t FullScreen = 0;
-  // The requested display-mode index; the main window applies it.
-  std::int32_t DisplayModeIndex = -1;
+  // The best full-screen mode ("@DisplayModeIndex"), -1 for none; a script may set any value,
+  // and the main window then applies it.
+  std::int32_t BestIndex = -1;
 };
 
 // The screen manager while one exists (owned by the media start-up), else null.

@@ -5,14 +5,26 @@
 #include <algorithm>
 
 #include "platform/charset.h"
+#include "platform/fake_display.h"
 
 namespace orvi::platform {
 namespace {
 
+// The bits DirectDraw counted for an SDL pixel format: bytes per pixel x 8 (XRGB8888 is 32, where
+// SDL says 24 bits; 5-5-5 is 16).
+std::int32_t FormatBits(Uint32 format) {
+  return static_cast<std::int32_t>(SDL_BYTESPERPIXEL(format)) * 8;
+}
+
 // The screens as SDL sees them: the virtual screen is the union of the displays' bounds; the
-// task bar is the band of the first display that its usable bounds leave out (TaskBarBand).
+// task bar is the band of the first display that its usable bounds leave out (TaskBarBand). The
+// display device is the primary display and the main window: its modes, full screen on the
+// window, and the window's picture, one streaming texture in the back buffer's own format drawn
+// by the window's renderer.
 class TSdlDisplay : public TDisplay {
  public:
+  ~TSdlDisplay() override { DropRenderer(); }
+
   TScreenRect VirtualScreen() const override {
     const int count = SDL_GetNumVideoDisplays();
     TScreenRect all{0, 0, 0, 0};
@@ -38,18 +50,176 @@ class TSdlDisplay : public TDisplay {
     return TaskBarBand({b.x, b.y, b.x + b.w, b.y + b.h}, {u.x, u.y, u.x + u.w, u.y + u.h});
   }
 
+  bool IsUp() const override {
+    SDL_DisplayMode mode;
+    return SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GetDesktopDisplayMode(0, &mode) == 0;
+  }
+  bool GetModes(std::vector<TVideoMode>& modes) const override {
+    const int count = SDL_GetNumDisplayModes(0);
+    if (count < 0) return false;
+    modes.clear();
+    for (int i = 0; i < count; ++i) {
+      SDL_DisplayMode m;
+      if (SDL_GetDisplayMode(0, i, &m) != 0) return false;
+      modes.push_back({m.w, m.h, FormatBits(m.format), m.refresh_rate});
+    }
+    return true;
+  }
+  bool GetCurrentMode(TVideoMode& mode, TPixelMasks& masks) const override {
+    SDL_DisplayMode m;
+    if (SDL_GetCurrentDisplayMode(0, &m) != 0) return false;
+    mode = {m.w, m.h, FormatBits(m.format), m.refresh_rate};
+    int bpp = 0;
+    Uint32 alpha = 0;
+    if (SDL_PixelFormatEnumToMasks(m.format, &bpp, &masks.Red, &masks.Green, &masks.Blue, &alpha) !=
+        SDL_TRUE) {
+      masks = {};
+    }
+    return true;
+  }
+  bool SetFullScreen(const TVideoMode& mode) override {
+    if (m_window == nullptr) return false;
+    // The entry of SDL's list that the mode came from.
+    const int count = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < count; ++i) {
+      SDL_DisplayMode m;
+      if (SDL_GetDisplayMode(0, i, &m) != 0) continue;
+      if (m.w != mode.Width || m.h != mode.Height || FormatBits(m.format) != mode.BitsPerPixel ||
+          m.refresh_rate != mode.RefreshRate) {
+        continue;
+      }
+      if (SDL_SetWindowDisplayMode(m_window, &m) != 0) return false;
+      return SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN) == 0;
+    }
+    return false;
+  }
+  bool SetWindowed() override {
+    return m_window != nullptr && SDL_SetWindowFullscreen(m_window, 0) == 0;
+  }
+
+  TPresentTarget* OpenPicture(std::int32_t width, std::int32_t height,
+                              std::int32_t bitCount) override {
+    const Uint32 format = bitCount == 32   ? SDL_PIXELFORMAT_RGB888
+                          : bitCount == 16 ? SDL_PIXELFORMAT_RGB565
+                          : bitCount == 15 ? SDL_PIXELFORMAT_RGB555
+                                           : SDL_PIXELFORMAT_UNKNOWN;
+    if (m_window == nullptr || width <= 0 || height <= 0 || format == SDL_PIXELFORMAT_UNKNOWN) {
+      return nullptr;
+    }
+    if (!MakeRenderer()) return nullptr;
+    if (m_texture != nullptr && width == m_picture.Width && height == m_picture.Height &&
+        bitCount == m_picture.BitCount) {
+      return &m_picture;
+    }
+    ClosePicture();
+    m_texture = SDL_CreateTexture(m_renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (m_texture == nullptr) return nullptr;
+    m_picture = TPicture(m_texture, width, height, bitCount);
+    return &m_picture;
+  }
+  void ClosePicture() override {
+    if (m_texture != nullptr) SDL_DestroyTexture(m_texture);
+    m_texture = nullptr;
+    m_picture = TPicture();
+  }
+  void ShowPicture(std::int32_t left, std::int32_t top) override {
+    if (m_texture == nullptr) return;
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(m_renderer);
+    const SDL_Rect place{left, top, m_picture.Width, m_picture.Height};
+    SDL_RenderCopy(m_renderer, m_texture, nullptr, &place);
+    if (ComposeHook) ComposeHook();
+    SDL_RenderPresent(m_renderer);
+  }
+
+  // Reads the composed window, XRGB8888 rows top first, for tests; false when it cannot.
+  bool ReadBack(std::int32_t& width, std::int32_t& height, std::vector<std::uint32_t>& pixels) {
+    if (m_renderer == nullptr || SDL_GetRendererOutputSize(m_renderer, &width, &height) != 0) {
+      return false;
+    }
+    pixels.assign(static_cast<std::size_t>(width) * height, 0);
+    return SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(),
+                                width * 4) == 0;
+  }
+
+  void SetWindow(SDL_Window* window) { m_window = window; }
+  // Before the window goes.
+  void DropRenderer() {
+    ClosePicture();
+    if (m_renderer != nullptr) SDL_DestroyRenderer(m_renderer);
+    m_renderer = nullptr;
+  }
+
  private:
+  // The window's picture: each rectangle's rows go into the locked texture area unconverted.
+  class TPicture : public TPresentTarget {
+   public:
+    TPicture() = default;
+    TPicture(SDL_Texture* texture, std::int32_t width, std::int32_t height, std::int32_t bitCount)
+        : Texture(texture), Width(width), Height(height), BitCount(bitCount) {}
+    void StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::int32_t destWidth,
+                       std::int32_t destHeight, std::int32_t xSrc, std::int32_t ySrc,
+                       std::int32_t srcWidth, std::int32_t srcHeight, const std::uint8_t* bits,
+                       const TDIBInfo& info) override {
+      if (Texture == nullptr || destWidth != srcWidth || destHeight != srcHeight ||
+          !MatchesPictureFormat(BitCount, info)) {
+        return;
+      }
+      // The part of the texture the copy reaches, cut to the texture and to what the source
+      // has, so that the whole locked area is written and nothing else is replaced.
+      const std::int64_t srcTop = std::int64_t{info.Height} - ySrc - srcHeight;
+      const std::int64_t left = std::max<std::int64_t>({xDest, 0, std::int64_t{xDest} - xSrc});
+      const std::int64_t top = std::max<std::int64_t>({yDest, 0, yDest - srcTop});
+      const std::int64_t right = std::min<std::int64_t>(
+          {std::int64_t{xDest} + destWidth, Width, std::int64_t{xDest} - xSrc + info.Width});
+      const std::int64_t bottom = std::min<std::int64_t>(
+          {std::int64_t{yDest} + destHeight, Height, yDest - srcTop + info.Height});
+      if (left >= right || top >= bottom) return;
+      const SDL_Rect area{static_cast<int>(left), static_cast<int>(top),
+                          static_cast<int>(right - left), static_cast<int>(bottom - top)};
+      void* pixels = nullptr;
+      int pitch = 0;
+      if (SDL_LockTexture(Texture, &area, &pixels, &pitch) != 0) return;
+      const std::int32_t bpp = BitCount == 32 ? 4 : 2;
+      // The locked area is addressed from its own top-left corner: the copy shifts with it.
+      CopyPictureRect(static_cast<std::uint8_t*>(pixels), pitch, area.w, area.h, bpp,
+                      static_cast<std::int32_t>(xDest - left),
+                      static_cast<std::int32_t>(yDest - top), xSrc, ySrc, srcWidth, srcHeight, bits,
+                      info);
+      SDL_UnlockTexture(Texture);
+    }
+
+    SDL_Texture* Texture = nullptr;
+    std::int32_t Width = 0, Height = 0, BitCount = 0;
+  };
+
+  bool MakeRenderer() {
+    if (m_renderer != nullptr) return true;
+    // Nearest scaling; no vsync, since the frame loop paces the frames.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED);
+    if (m_renderer == nullptr) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+    return m_renderer != nullptr;
+  }
+
   static SDL_Rect Primary() {
     SDL_Rect r{0, 0, 0, 0};
     SDL_GetDisplayBounds(0, &r);
     return r;
   }
+
+  SDL_Window* m_window = nullptr;
+  SDL_Renderer* m_renderer = nullptr;
+  SDL_Texture* m_texture = nullptr;
+  TPicture m_picture;
 };
 
 class TSdlShell : public TAppShell {
  public:
   explicit TSdlShell(Uint32 eventType) : m_eventType(eventType) {}
   ~TSdlShell() override {
+    m_display.DropRenderer();
     if (m_window != nullptr) SDL_DestroyWindow(m_window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     SDL_Quit();
@@ -64,6 +234,7 @@ class TSdlShell : public TAppShell {
       error = Utf8ToCp932(SDL_GetError());
       return false;
     }
+    m_display.SetWindow(m_window);
     return true;
   }
   void SetCaption(const std::string& caption) override {
@@ -115,6 +286,10 @@ class TSdlShell : public TAppShell {
         m_closed = true;
         return;
       }
+      if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED &&
+          OnExpose) {
+        OnExpose();
+      }
       if (event.type == m_eventType && handler) {
         handler(static_cast<TShellMessage>(event.user.code));
       }
@@ -123,6 +298,7 @@ class TSdlShell : public TAppShell {
   void Quit() override { m_quit = true; }
   bool Terminating() const override { return m_terminating; }
   const TDisplay& Display() const override { return m_display; }
+  TDisplay& ScreenDevice() override { return m_display; }
 
  private:
   Uint32 m_eventType;
@@ -134,6 +310,12 @@ class TSdlShell : public TAppShell {
 };
 
 }  // namespace
+
+bool ReadShellPicture(TAppShell& shell, std::int32_t& width, std::int32_t& height,
+                      std::vector<std::uint32_t>& pixels) {
+  auto* display = dynamic_cast<TSdlDisplay*>(&shell.ScreenDevice());
+  return display != nullptr && display->ReadBack(width, height, pixels);
+}
 
 std::unique_ptr<TAppShell> CreateSdlShell(std::string& error) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {

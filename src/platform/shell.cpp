@@ -41,6 +41,12 @@ int ShellOpen(const std::string& target) {
   return static_cast<int>(pid);
 }
 
+TDisplay& TAppShell::ScreenDevice() {
+  // Stateless but for its composition hook, which nothing sets on a display without a picture.
+  static TNullDisplay none;
+  return none;
+}
+
 bool TNullShell::CreateMainWindow(const std::string& caption, std::int32_t clientWidth,
                                   std::int32_t clientHeight, std::string& error) {
   if (!RefuseWindow.empty()) {

@@ -54,6 +54,13 @@ class TAppShell {
 
   // The screens, for the work area the window is centred in.
   virtual const TDisplay& Display() const = 0;
+  // The display device the screen manager sets modes on and shows the window's picture through;
+  // by default a null display (no device).
+  virtual TDisplay& ScreenDevice();
+
+  // Called by the loop when the window's picture must be drawn again (it was uncovered); unset
+  // does nothing.
+  std::function<void()> OnExpose;
 };
 
 // The shell without a display: it records what the engine asks of the window, and its loop hands
@@ -73,9 +80,15 @@ class TNullShell : public TAppShell {
   void Quit() override { m_quit = true; }
   bool Terminating() const override { return false; }
   const TDisplay& Display() const override { return *m_display; }
+  TDisplay& ScreenDevice() override { return *m_device; }
 
   // Replaces the screens (a TNullDisplay at first); the display must outlive the shell.
   void SetDisplay(const TDisplay& display) { m_display = &display; }
+  // Replaces the screens and the display device alike.
+  void SetDisplay(TDisplay& display) {
+    m_display = &display;
+    m_device = &display;
+  }
 
   bool Created = false;
   bool Shown = false;
@@ -94,6 +107,7 @@ class TNullShell : public TAppShell {
  private:
   TNullDisplay m_nullDisplay;
   const TDisplay* m_display = &m_nullDisplay;
+  TDisplay* m_device = &m_nullDisplay;
   std::mutex m_mutex;
   std::deque<TShellMessage> m_queue;
   bool m_quit = false;

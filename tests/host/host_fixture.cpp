@@ -35,6 +35,7 @@ class TForwardingShell : public platform::TAppShell {
   void Quit() override { m_to.Quit(); }
   bool Terminating() const override { return m_to.Terminating(); }
   const platform::TDisplay& Display() const override { return m_to.Display(); }
+  platform::TDisplay& ScreenDevice() override { return m_to.ScreenDevice(); }
 
  private:
   platform::TNullShell& m_to;

@@ -547,7 +547,7 @@ TEST_F(SysVarsTest, TheLinkedValuesAgainstRecordingFakes) {
   EXPECT_EQ(Run("@FullScr = FALSE"), "");
   EXPECT_EQ(Sys("@DisplayModeCount").GetInt(), 3);
   EXPECT_EQ(Run("@DisplayModeIndex = 2"), "");
-  EXPECT_EQ(screen.DisplayModeIndex, 2);
+  EXPECT_EQ(screen.BestIndex, 2);
   EXPECT_EQ(Sys("@DisplayModeIndex").GetInt(), 2);
   EXPECT_EQ(window, (std::vector<std::string>{"windowed", "apply"}));
 

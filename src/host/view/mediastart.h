@@ -1,10 +1,10 @@
 #pragma once
 
-// What the start-up and the frame loop use of the media start-up and the screen manager, until
-// those are built: MediaInit makes the media managers and, for a screen above 0 x 0, the screen
-// manager (ScreenMan); MediaFinal frees them. The interim start-up has no media managers and
-// makes the screen manager only through ScreenManagerMaker, which the screen manager installs;
-// before that no ScreenMan exists and frames are not presented.
+// What the start-up and the frame loop use of the media start-up and the screen manager:
+// MediaInit makes the media managers and, for a screen above 0 x 0, the screen manager
+// (ScreenMan); MediaFinal frees it first. The interim start-up has no media managers and makes
+// the screen manager only through ScreenManagerMaker (MakeScreenManager unless a test replaces
+// it).
 
 #include <cstdint>
 #include <functional>
@@ -35,7 +35,10 @@ class TMediaStartup {
   virtual void MediaFinal() = 0;
 };
 
-// Makes a windowed screen manager; unset until the screen manager is built.
+// A windowed screen manager (host/dshows/screenman.h) on the window's display device (the null
+// display without a window). May raise.
+std::unique_ptr<TScreenManagerLink> MakeScreenManager(const TScreenRequest& request);
+// Makes a windowed screen manager: MakeScreenManager at first; unset, no screen manager is made.
 extern std::function<std::unique_ptr<TScreenManagerLink>(const TScreenRequest&)> ScreenManagerMaker;
 
 class TInterimMediaStartup : public TMediaStartup {

@@ -75,6 +75,7 @@ TFormView::~TFormView() {
   FreeSceneGlobals();
   if (!m_shutDown) m_media->MediaFinal();
   Panel.reset();
+  m_shell.OnExpose = nullptr;
   ProjectHost() = {};
   ScriptHost() = {};
   if (VrFileMan) {
@@ -88,6 +89,10 @@ TFormView::~TFormView() {
 
 void TFormView::WireHostHooks() {
   TPlayerStart& start = m_start;
+  // The panel's paint of an uncovered window; before the screen manager exists nothing is shown.
+  m_shell.OnExpose = [] {
+    if (ScreenMan != nullptr) ScreenMan->Expose();
+  };
   ProjectHost().MessageBox = [&start](const TMessageRequest& r) {
     const platform::TBoxResult answer =
         ShowBox(start, r.Text, r.Caption,

@@ -12,6 +12,10 @@ std::int32_t DisplayDepth() {
 }
 
 std::unique_ptr<TCustomDIBX> MakeLayerSurface() {
+  if (SceneDisplay == nullptr || SceneDisplay->GetSystemSurfaces())
+    return std::make_unique<TDIBX>();
+  // FIXME: the device surface classes are made here once their back ends are built; until then a
+  // device without system surfaces still gets memory ones.
   return std::make_unique<TDIBX>();
 }
 

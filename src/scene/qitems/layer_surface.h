@@ -18,10 +18,12 @@ inline bool IsSurfaceSize(std::int32_t width, std::int32_t height) {
          std::int64_t{width} * height <= kMaxSurfacePixels;
 }
 
-// The display's colour depth (32 without one).
+// The depth every object surface is made at: the display's (the screen manager's Depth), 32
+// without one.
 std::int32_t DisplayDepth();
-// A new empty surface of the class the display mode calls for. Only the system-memory class
-// exists so far; the device classes join it with their back ends.
+// A new empty surface of the class the display calls for: a system-memory TDIBX when there is no
+// display or its surfaces are system surfaces (SystemSurfaces); otherwise the device's class.
+// Every object's surface maker calls it.
 std::unique_ptr<TCustomDIBX> MakeLayerSurface();
 
 }  // namespace orvi

@@ -194,7 +194,7 @@ std::int32_t ReadInt(int id) {
     case svDisplayModeCount:
       return ScreenMan ? ScreenMan->ModeCount() : 0;
     case svDisplayModeIndex:
-      return ScreenMan ? ScreenMan->DisplayModeIndex : 0;
+      return ScreenMan ? ScreenMan->BestIndex : 0;
     case svHistoryMaxCount:
       return DefaultHistory() ? DefaultHistory()->GetMaxCount() : 0;
     case svStackCount:
@@ -220,7 +220,7 @@ void WriteInt(int id, std::int32_t n) {
       return;
     case svDisplayModeIndex:
       if (ScreenMan == nullptr) return;
-      ScreenMan->DisplayModeIndex = n;
+      ScreenMan->BestIndex = n;
       if (HostWindow().ApplyDisplayMode) HostWindow().ApplyDisplayMode();
       return;
     case svHistoryMaxCount:
