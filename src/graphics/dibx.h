@@ -275,10 +275,10 @@ class TCustomDIBX {
   // its bounding rectangle (GetRotatedBounds of the unmirrored centre) inside the clip is
   // rewritten from three channels: the fourth byte of a 32-bit pixel becomes 0 and a pixel
   // without samples keeps its channels. The same refusals as RotZoomDraw.
-  void RotZoomDrawSmooth(std::int32_t x, std::int32_t y, double zoomX, double zoomY,
-                         TCustomDIBX& source, const TRect& srcRect, std::int32_t centreX,
-                         std::int32_t centreY, double angle, bool mirrorH, bool flipV, TDIBX* mask,
-                         std::int32_t alpha);
+  virtual void RotZoomDrawSmooth(std::int32_t x, std::int32_t y, double zoomX, double zoomY,
+                                 TCustomDIBX& source, const TRect& srcRect, std::int32_t centreX,
+                                 std::int32_t centreY, double angle, bool mirrorH, bool flipV,
+                                 TDIBX* mask, std::int32_t alpha);
   // The stretches: srcRect scaled onto destRect by nearest-pixel sampling in 16.16 fixed point,
   // srcRect read right to left with mirrorH and bottom to top with flipV. Steps and fractions come
   // from ClipStretchRects. With MMXAvailable a 15-, 16- or 32-bit destination takes the table

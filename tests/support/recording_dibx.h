@@ -34,6 +34,13 @@ enum class TRecordedOp {
   StretchDrawAlpha,
   RotZoomDraw,
   RotZoomDrawMasked,
+  DrawAlphaMasked,
+  DrawAdd,
+  DrawAddMasked,
+  StretchDrawAlphaMasked,
+  StretchDrawAdd,
+  StretchDrawAddMasked,
+  RotZoomDrawSmooth,
 };
 
 inline const char* RecordedOpName(TRecordedOp op) {
@@ -56,6 +63,20 @@ inline const char* RecordedOpName(TRecordedOp op) {
       return "RotZoomDraw";
     case TRecordedOp::RotZoomDrawMasked:
       return "RotZoomDrawMasked";
+    case TRecordedOp::DrawAlphaMasked:
+      return "DrawAlphaMasked";
+    case TRecordedOp::DrawAdd:
+      return "DrawAdd";
+    case TRecordedOp::DrawAddMasked:
+      return "DrawAddMasked";
+    case TRecordedOp::StretchDrawAlphaMasked:
+      return "StretchDrawAlphaMasked";
+    case TRecordedOp::StretchDrawAdd:
+      return "StretchDrawAdd";
+    case TRecordedOp::StretchDrawAddMasked:
+      return "StretchDrawAddMasked";
+    case TRecordedOp::RotZoomDrawSmooth:
+      return "RotZoomDrawSmooth";
   }
   return "?";
 }
@@ -73,6 +94,7 @@ struct TRecordedCall {
   std::int32_t Y = 0;
   TRect Src;
   std::uint32_t Pixel = 0;
+  // The alpha, or the level of the additive draws.
   std::int32_t Alpha = 255;
   bool Transparent = false;
   bool MirrorH = false;
@@ -95,7 +117,8 @@ inline std::ostream& operator<<(std::ostream& os, const TRecordedCall& c) {
   if (c.Transparent || c.MirrorH || c.FlipV) {
     os << " flags " << c.Transparent << c.MirrorH << c.FlipV;
   }
-  if (c.Op == TRecordedOp::RotZoomDraw || c.Op == TRecordedOp::RotZoomDrawMasked) {
+  if (c.Op == TRecordedOp::RotZoomDraw || c.Op == TRecordedOp::RotZoomDrawMasked ||
+      c.Op == TRecordedOp::RotZoomDrawSmooth) {
     os << " zoom " << c.ZoomX << "," << c.ZoomY << " centre " << c.CentreX << "," << c.CentreY
        << " angle " << c.Angle;
   }
@@ -146,6 +169,55 @@ class TRecordingDIBX : public TDIBX {
     c.Alpha = alpha;
     Calls.push_back(c);
   }
+  void DrawAlphaMasked(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
+                       bool mirrorH, bool flipV, TDIBX& mask, std::int32_t alpha) override {
+    TRecordedCall c = Unscaled(TRecordedOp::DrawAlphaMasked, x, y, source, srcRect, mirrorH, flipV);
+    c.Mask = &mask;
+    c.Alpha = alpha;
+    Calls.push_back(c);
+  }
+  void DrawAdd(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
+               bool transparent, bool mirrorH, bool flipV, std::int32_t level) override {
+    TRecordedCall c = Unscaled(TRecordedOp::DrawAdd, x, y, source, srcRect, mirrorH, flipV);
+    c.Transparent = transparent;
+    c.Alpha = level;
+    Calls.push_back(c);
+  }
+  void DrawAddMasked(std::int32_t x, std::int32_t y, TCustomDIBX& source, const TRect& srcRect,
+                     bool mirrorH, bool flipV, TDIBX& mask, std::int32_t level) override {
+    TRecordedCall c = Unscaled(TRecordedOp::DrawAddMasked, x, y, source, srcRect, mirrorH, flipV);
+    c.Mask = &mask;
+    c.Alpha = level;
+    Calls.push_back(c);
+  }
+  void StretchDrawAlphaMasked(const TRect& destRect, TCustomDIBX& source, const TRect& srcRect,
+                              bool mirrorH, bool flipV, TDIBX& mask, std::int32_t alpha) override {
+    TRecordedCall c = Stretch(TRecordedOp::StretchDrawAlphaMasked, destRect, source, srcRect, false,
+                              mirrorH, flipV, alpha);
+    c.Mask = &mask;
+    Calls.push_back(c);
+  }
+  void StretchDrawAdd(const TRect& destRect, TCustomDIBX& source, const TRect& srcRect,
+                      bool transparent, bool mirrorH, bool flipV, std::int32_t level) override {
+    Calls.push_back(Stretch(TRecordedOp::StretchDrawAdd, destRect, source, srcRect, transparent,
+                            mirrorH, flipV, level));
+  }
+  void StretchDrawAddMasked(const TRect& destRect, TCustomDIBX& source, const TRect& srcRect,
+                            bool mirrorH, bool flipV, TDIBX& mask, std::int32_t level) override {
+    TRecordedCall c = Stretch(TRecordedOp::StretchDrawAddMasked, destRect, source, srcRect, false,
+                              mirrorH, flipV, level);
+    c.Mask = &mask;
+    Calls.push_back(c);
+  }
+  void RotZoomDrawSmooth(std::int32_t x, std::int32_t y, double zoomX, double zoomY,
+                         TCustomDIBX& source, const TRect& srcRect, std::int32_t centreX,
+                         std::int32_t centreY, double angle, bool mirrorH, bool flipV, TDIBX* mask,
+                         std::int32_t alpha) override {
+    TRecordedCall c = Rotating(TRecordedOp::RotZoomDrawSmooth, x, y, zoomX, zoomY, source, srcRect,
+                               centreX, centreY, angle, mirrorH, flipV, alpha);
+    c.Mask = mask;
+    Calls.push_back(c);
+  }
   void FillRect(const TRect& rect, std::uint32_t pixel) override {
     TRecordedCall c = Base(TRecordedOp::FillRect);
     c.Dest = rect;
@@ -187,6 +259,19 @@ class TRecordingDIBX : public TDIBX {
     TRecordedCall c;
     c.Op = op;
     c.Clip = GetClipRect();
+    return c;
+  }
+  TRecordedCall Stretch(TRecordedOp op, const TRect& destRect, TCustomDIBX& source,
+                        const TRect& srcRect, bool transparent, bool mirrorH, bool flipV,
+                        std::int32_t alpha) const {
+    TRecordedCall c = Base(op);
+    c.Dest = destRect;
+    c.Source = &source;
+    c.Src = srcRect;
+    c.Transparent = transparent;
+    c.MirrorH = mirrorH;
+    c.FlipV = flipV;
+    c.Alpha = alpha;
     return c;
   }
   TRecordedCall Unscaled(TRecordedOp op, std::int32_t x, std::int32_t y, TCustomDIBX& source,

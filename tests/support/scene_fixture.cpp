@@ -64,6 +64,8 @@ TOrviObject* TTestScene::CreateByType(std::int32_t typeId) {
       return NewObject<TTestPicture>(*this);
     case kTestComponentType:
       return NewObject<TTestComponent>(*this);
+    case kTestImageType:
+      return NewObject<TTestImage>(*this);
     case kTestCabinetType: {
       auto* cabinet = NewObject<TTestControl>(*this);
       cabinet->TypeId = kTestCabinetType;

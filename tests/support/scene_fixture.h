@@ -9,6 +9,7 @@
 
 #include "core/rects.h"
 #include "graphics/dibx_memory.h"
+#include "scene/qitemex/customimage.h"
 #include "scene/qitems/baselist.h"
 #include "scene/qitems/orvibase.h"
 #include "scene/qitems/orvicontrol.h"
@@ -21,6 +22,8 @@ constexpr std::int32_t kTestPictureType = 8;
 // A timer-like object outside the layer trees, and a cabinet-like parking control.
 constexpr std::int32_t kTestComponentType = 15;
 constexpr std::int32_t kTestCabinetType = 27;
+// A picture object on the picture base (a picture kind's id that the factory has free).
+constexpr std::int32_t kTestImageType = 16;
 
 // The rectangles of a layer's dirty list, in order.
 std::vector<TRect> DirtyRects(const TOrviBase& layer);
@@ -80,6 +83,18 @@ class TTestPicture : public TTestControl {
   bool FlipH = false, FlipV = false;
 };
 
+// The picture base as the picture kinds build on it: the source name it reports is a field, and
+// the own surface is filled by the test. Type id 16.
+class TTestImage : public TOrviCustomImage {
+ public:
+  std::int32_t GetCompoType() const override { return TypeId; }
+  std::string GetSource() const override { return Source; }
+  void SetSource(const std::string& value) override { Source = value; }
+
+  std::int32_t TypeId = kTestImageType;
+  std::string Source;
+};
+
 // A box: fills its bounds in its colour, opaque (alpha 255) or blended with its alpha, within the
 // target's clip, then draws its children. Type id 3.
 class TTestBox : public TOrviControl {
@@ -101,9 +116,9 @@ class TTestComponent : public TOrviComponent {
 };
 
 // A scene of the given size whose factory makes TTestControl for id 3, TTestPicture for id 8,
-// TTestComponent for id 15 and a TTestControl of type id 27 (standing for a cabinet) for id 27
-// (the high bit ignored), nothing for any other id. Layer is the active layer (layer 0),
-// BackLayer the other.
+// TTestComponent for id 15, TTestImage for id 16 and a TTestControl of type id 27 (standing for a
+// cabinet) for id 27 (the high bit ignored), nothing for any other id. Layer is the active layer
+// (layer 0), BackLayer the other.
 class TTestScene : public TOrviBaseList {
  public:
   TTestScene(std::int32_t width = 640, std::int32_t height = 480);

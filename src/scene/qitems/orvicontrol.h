@@ -197,6 +197,10 @@ class TOrviControl : public TOrviComponent {
   // Frees the motion (unbinding it first).
   void FreeMotion();
   std::vector<TOrviControl*>& Children() { return m_children; }
+  // WIDTH and HEIGHT stored without repaint, for kinds that recompute their size between their
+  // own invalidations.
+  void StoreWidth(std::int32_t value) { m_width = value; }
+  void StoreHeight(std::int32_t value) { m_height = value; }
 
  private:
   friend class TOrviMotion;
