@@ -26,6 +26,7 @@
 #include "script/params/vartable.h"
 #include "script/project/project.h"
 #include "support/error_of.h"
+#include "support/scene_fixture.h"
 #include "support/status_stand_ins.h"
 
 namespace orvi::test {
@@ -425,6 +426,36 @@ TEST_F(PictureCache, DitherReloadsAllButKeyedFramesWithoutAlpha) {
   EXPECT_EQ(Cache.DecodeCount(), decodes + 4);
   EXPECT_EQ(anim.Frame(0).Surface->GetPixel(0, 0), 0xABCDEFu);
   EXPECT_EQ(anim.Frame(1).Surface->GetPixel(0, 0), PixelOf(plain, 0, 0));
+}
+
+// The scene root's "@CGDither" and its surface release and restore reach the installed cache.
+TEST_F(PictureCache, TheSceneRootReachesTheCache) {
+  std::vector<TRecordingSink*> made;
+  Cache.SurfaceMaker = [&made] {
+    auto s = std::make_unique<TRecordingSink>();
+    made.push_back(s.get());
+    return s;
+  };
+  Put("p.tsk", TeskFile({{}}));
+  TTeskItem& item = Cache.Acquire(&A, "p.tsk", false, false);
+  TTestScene scene(40, 30);
+  TTeskCollection* savedCache = TeskMan;
+  TSceneLink* savedBases = Bases;
+  TeskMan = &Cache;
+  Bases = &scene;
+  scene.SetCGDither(true);
+  EXPECT_TRUE(Cache.GetDither());
+  EXPECT_TRUE(scene.GetCGDither());
+  EXPECT_EQ(Cache.DecodeCount(), 2);
+  scene.ReleaseSurfaces();
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0]->Frees, 1);
+  scene.RestoreSurfaces();
+  EXPECT_EQ(Cache.DecodeCount(), 3);
+  ASSERT_EQ(made.size(), 2u);  // remade
+  EXPECT_EQ(item.Frame(0).Surface.get(), made[1]);
+  Bases = savedBases;
+  TeskMan = savedCache;
 }
 
 TEST_F(PictureCache, ReloadFollowsTheFileAsItIsNow) {
