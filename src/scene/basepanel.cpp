@@ -19,7 +19,7 @@ namespace {
 struct TSceneGlobals {
   std::unique_ptr<TOrviBaseList> Root;
   std::unique_ptr<TReadMarksLink> ReadMarks;
-  std::unique_ptr<TPictureCacheLink> PictureCache;
+  std::unique_ptr<TTeskCollection> PictureCache;
 };
 
 TSceneGlobals& Globals() {
@@ -63,10 +63,9 @@ void TBasePanel::CreateScene() {
     globals.ReadMarks = SceneServiceMakers.ReadMarks();
     TextRead = globals.ReadMarks.get();
   }
-  if (SceneServiceMakers.PictureCache) {
-    globals.PictureCache = SceneServiceMakers.PictureCache();
-    TeskMan = globals.PictureCache.get();
-  }
+  globals.PictureCache = SceneServiceMakers.PictureCache ? SceneServiceMakers.PictureCache()
+                                                         : std::make_unique<TTeskCollection>();
+  TeskMan = globals.PictureCache.get();
   BuildColorTables();
 }
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "scene/picturecache_link.h"
+#include "scene/qitemex/teskman.h"
 #include "scene/readmarks_link.h"
 
 namespace orvi {
@@ -35,7 +35,8 @@ class TBasePanel {
 
   // Records this panel as the scene panel, then creates, in this order, the global scene root
   // (Bases), the read marks (TextRead) and the picture cache (TeskMan), and builds the colour
-  // tables for the display's depth. A service whose maker is not installed is skipped. Called
+  // tables for the display's depth. A service whose maker is not installed is skipped (the
+  // picture cache is made in any case). Called
   // once at start-up; a second call first frees what the first made.
   void CreateScene();
 
@@ -53,10 +54,11 @@ extern TBasePanel* ScenePanel;
 TOrviBaseList* GlobalScene();
 
 // Makers of the scene-wide services whose kinds are built elsewhere; CreateScene skips an empty
-// one. Each kind's set-up installs its maker.
+// one. Each kind's set-up installs its maker. The picture cache is the scene's own: without a
+// maker CreateScene makes a TTeskCollection.
 struct TSceneServiceMakers {
   std::function<std::unique_ptr<TReadMarksLink>()> ReadMarks;
-  std::function<std::unique_ptr<TPictureCacheLink>()> PictureCache;
+  std::function<std::unique_ptr<TTeskCollection>()> PictureCache;
 };
 extern TSceneServiceMakers SceneServiceMakers;
 

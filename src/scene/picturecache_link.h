@@ -2,8 +2,9 @@
 
 // What the script engine and the scene root use of the shared picture cache: its record in the
 // status entry (the dither byte), the dither flag, and the release and restore of its device
-// surfaces. The scene's cache implements it; until one is installed the status entry carries no
-// picture-cache record and the scene's requests go nowhere.
+// surfaces. The scene's cache (TTeskCollection, scene/qitemex/teskman.h) implements it; until one
+// is installed the status entry carries no picture-cache record and the scene's requests go
+// nowhere.
 
 #include <cstdint>
 
@@ -24,7 +25,11 @@ class TPictureCacheLink {
   virtual void RestoreSurfaces() = 0;
 };
 
-// The installed cache (not owned), or null.
-inline TPictureCacheLink* TeskMan = nullptr;
+class TTeskCollection;
+
+// The installed cache (not owned), or null. Of the cache's own type, so that scene code reaches
+// its pictures; code that needs only the link includes scene/qitemex/teskman.h for the
+// conversion.
+inline TTeskCollection* TeskMan = nullptr;
 
 }  // namespace orvi

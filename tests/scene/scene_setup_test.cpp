@@ -47,7 +47,7 @@ class TRecordingReadMarks : public TReadMarksLink {
   TLog& m_log;
 };
 
-class TRecordingCache : public TPictureCacheLink {
+class TRecordingCache : public TTeskCollection {
  public:
   explicit TRecordingCache(TLog& log) : m_log(log) {
     // The colour tables come last: still those of depth 32 (5-6-5 grey) here.
@@ -55,12 +55,6 @@ class TRecordingCache : public TPictureCacheLink {
                     (GreyTable16()[255] == 0xFFFF ? ", tables of depth 32" : ", tables rebuilt"));
   }
   ~TRecordingCache() override { m_log.push_back("cache freed: " + Globals()); }
-  void SaveToStream(TStream&) const override {}
-  void LoadFromStream(TStream&, std::int32_t) override {}
-  bool GetDither() const override { return false; }
-  void SetDither(bool) override {}
-  void ReleaseSurfaces() override {}
-  void RestoreSurfaces() override {}
 
  private:
   TLog& m_log;
@@ -191,8 +185,11 @@ TEST_F(SceneSetupTest, ServicesWithoutAMakerAreSkippedAndOthersOwnersLeftAlone) 
   Panel.CreateScene();
   EXPECT_NE(Bases, nullptr);
   EXPECT_EQ(TextRead, &installedElsewhere);
-  EXPECT_EQ(TeskMan, nullptr);
+  // The picture cache is the scene's own and needs no maker.
+  ASSERT_NE(TeskMan, nullptr);
+  EXPECT_EQ(TeskMan->Count(), 0);
   FreeSceneGlobals();
+  EXPECT_EQ(TeskMan, nullptr);
   EXPECT_EQ(Bases, nullptr);
   EXPECT_EQ(TextRead, &installedElsewhere);
 }

@@ -2,13 +2,14 @@
 
 // In-memory stand-ins for the read marks and the picture cache, with records of their own:
 // read marks as an int32 count and length-prefixed keys; the picture cache as its dither byte.
-// Each installs itself while it lives.
+// Each installs itself while it lives. The picture cache stand-in is a cache whose dither and
+// surface requests only count, so that a test sees them without decoding pictures.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "scene/picturecache_link.h"
+#include "scene/qitemex/teskman.h"
 #include "scene/readmarks_link.h"
 
 namespace orvi::test {
@@ -26,7 +27,7 @@ class TMemoryReadMarks : public TReadMarksLink {
   std::vector<std::string> Marks;
 };
 
-class TMemoryPictureCache : public TPictureCacheLink {
+class TMemoryPictureCache : public TTeskCollection {
  public:
   TMemoryPictureCache() { TeskMan = this; }
   ~TMemoryPictureCache() override {

@@ -4,7 +4,7 @@
 #include "graphics/dibx.h"
 #include "graphics/wipe.h"
 #include "graphics/wipe_factory.h"
-#include "scene/picturecache_link.h"
+#include "scene/qitemex/teskman.h"
 #include "scene/qitems/baselist.h"
 #include "scene/qitems/layer_surface.h"
 #include "scene/qitems/orvibase.h"

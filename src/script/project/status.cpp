@@ -12,7 +12,7 @@
 #include "core/vrfiles/archive.h"
 #include "core/vrfiles/filemanager.h"
 #include "platform/files.h"
-#include "scene/picturecache_link.h"
+#include "scene/qitemex/teskman.h"
 #include "scene/readmarks_link.h"
 #include "script/dbs/dbtables.h"
 #include "script/pages/page.h"
