@@ -159,6 +159,9 @@ void Row(const TRowJob& job, std::uint8_t* d, const std::uint8_t* s, const std::
       case roGreyAdd:
         Write<TPixel>(d, i, FillAdd(job.Table[m], dp, c));
         break;
+      case roGreySub:
+        Write<TPixel>(d, i, FillSub(job.Table[m], dp, c));
+        break;
     }
   }
 }

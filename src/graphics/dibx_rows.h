@@ -32,6 +32,7 @@ enum TRowOp {
   roFillAdd,      // per channel min(max, d + p)
   roFillSub,      // per channel d - p, stopping at 0
   roGreyAdd,      // per channel min(max, d + Table[m]): the grey of level m added
+  roGreySub,      // per channel d - Table[m], stopping at 0: the grey of level m subtracted
 };
 
 // The pixel formats the row routines draw: 16-bit words with 5-5-5 or 5-6-5 masks, and 32-bit
@@ -67,8 +68,8 @@ struct TRowJob {
   // A mirrored draw: source and mask are read right to left, so destination pixel i takes source
   // pixel -i and coverage byte -i of the addresses given, which point at the rightmost pixel read.
   bool MirrorH = false;
-  // roGreyAdd: 256 pixels in the job's format (16-bit values at 15 and 16), indexed by the mask
-  // byte; the grey tables of graphics/colortables.h.
+  // roGreyAdd and roGreySub: 256 pixels in the job's format (16-bit values at 15 and 16), indexed
+  // by the mask byte; the grey tables of graphics/colortables.h.
   const std::uint32_t* Table = nullptr;
 };
 

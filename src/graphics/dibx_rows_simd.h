@@ -272,8 +272,10 @@ std::int32_t VectorBody(const TRowJob& job, std::uint8_t* d, const std::uint8_t*
       }
       break;
     case roGreyAdd:
+    case roGreySub: {
       // The table has no vector lookup in these codings: a register of its entries is gathered
-      // pixel by pixel, and the add runs in lanes as roFillAdd's.
+      // pixel by pixel, and the add or subtract runs in lanes as roFillAdd's and roFillSub's.
+      const bool add = job.Op == roGreyAdd;
       for (; i + P <= n; i += P) {
         std::uint8_t grey[V::kBytes];
         for (std::int32_t k = 0; k < P; ++k) {
@@ -281,9 +283,11 @@ std::int32_t VectorBody(const TRowJob& job, std::uint8_t* d, const std::uint8_t*
           std::memcpy(grey + B * k, &job.Table[level], static_cast<std::size_t>(B));
         }
         const T dv = V::Load(d + at(i));
-        V::Store(d + at(i), V::And(F::FillAdd(dv, V::Load(grey)), computed));
+        const T gv = V::Load(grey);
+        V::Store(d + at(i), V::And(add ? F::FillAdd(dv, gv) : F::FillSub(dv, gv), computed));
       }
       break;
+    }
   }
   return i;
 }

@@ -5,8 +5,10 @@
 // MakeMask, MaskHeight and Prepare for the mask kinds) comes with its family; until then the
 // factory does not create it, and a class built directly draws nothing. The mask-pattern kinds
 // (2-5, 8-11, 31, 34-38), the sliding and zooming kinds (6, 7, 15-17, 22, 23, 27, 28, 30, 32,
-// 33) and the spotlight, ripple and crack (18, 24, 29, graphics/wipe_pixels.cpp) draw.
+// 33), the spotlight, ripple and crack (18, 24, 29, graphics/wipe_pixels.cpp) and the fades,
+// flash, blurs and rule images (1, 12-14, 19-21, 25, 26, graphics/wipe_fade.cpp) draw.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -19,9 +21,13 @@
 namespace orvi {
 
 // Kinds drawn straight from the two images. Parameters are stored unchanged.
+
+// Cross-fade: the image being shown fades in over the other, sliding into place from the offset
+// (P0, P1) (0, 0: in place). Reverse is ignored.
 class TWipeFade : public TCustomWipe {  // 1, cross-fade
  public:
   using TCustomWipe::TCustomWipe;
+  bool Step() override;
 };
 // Scroll: the image being shown pushes the other out, leftwards (kind 6) or upwards (kind 7);
 // with Reverse rightwards or downwards.
@@ -35,17 +41,23 @@ class TWipeScrollV : public TCustomWipe {  // 7
   using TCustomWipe::TCustomWipe;
   bool Step() override;
 };
+// Through white (kind 12) or black (kind 13): the image being left brightens (darkens) to white
+// (black), the image being shown comes out of it. Parameters and Reverse are ignored.
 class TWipeWhite : public TCustomWipe {  // 12, through white
  public:
   using TCustomWipe::TCustomWipe;
+  bool Step() override;
 };
 class TWipeBlack : public TCustomWipe {  // 13, through black
  public:
   using TCustomWipe::TCustomWipe;
+  bool Step() override;
 };
+// Flash: the image being shown appears at once bleached white, and its colours come back.
 class TWipeFlash : public TCustomWipe {  // 14
  public:
   using TCustomWipe::TCustomWipe;
+  bool Step() override;
 };
 // Mosaic: the image being left coarsens into blocks, cross-fades as blocks into the other, which
 // then sharpens again. The blocks are a thumbnail of at most about a quarter of the target's
@@ -96,13 +108,38 @@ class TWipeSpot : public TCustomWipe {  // 18, spotlight
  private:
   void BuildDistances();
 };
+// Rule image through white (kind 20) or black (kind 21): each pixel brightens (darkens) when
+// the rule image's grey there says, is white (black) when it turns to the image being shown and
+// gets its colours back; brighter rule pixels first (graphics/wipe_rule.h).
 class TWipeShadowWhite : public TCustomWipe {  // 20, rule image through white
  public:
   using TCustomWipe::TCustomWipe;
+  // Per target pixel (y * W + x), the rule image's grey less 255 (-255 ... 0); made by Prepare.
+  std::vector<std::int32_t> Rule;
+  // The grey level of progress index i: 0 for 0 ... 255, i - 256 for 256 ... 767, 511 above.
+  std::array<std::uint16_t, 1024> Ramp{};
+  TPixelAccess Access = paByDepth;
+  // Rule zeroed to the target's size, Ramp, then the rule image; the reader's errors are raised
+  // from here. Surfaces that do not agree give an empty Rule.
+  void Prepare() override;
+  // Every pixel: v = Ramp[Position * 768 div Duration + 255 + its rule] (the index held inside
+  // Ramp); above 255 the pixel of the image being shown with grey 511 - v, else the one of the
+  // image being left with grey v, added (kind 20) or subtracted (kind 21) per channel. 15 and 16
+  // bits through the 16-bit grey table; 32 bits byte by byte with saturation under MMXAvailable
+  // (the fourth byte kept) and channel by channel otherwise (the fourth byte 0); other depths,
+  // and paPerPixel, through GetPixel and SetPixel (with the 16-bit table at 15 and 16 bits, the
+  // 8-8-8 one otherwise). A Rule not of the target's size draws nothing.
+  bool Step() override;
+
+ protected:
+  virtual bool Subtracts() const { return false; }
 };
 class TWipeShadowBlack : public TWipeShadowWhite {  // 21, rule image through black
  public:
   using TWipeShadowWhite::TWipeShadowWhite;
+
+ protected:
+  bool Subtracts() const override { return true; }
 };
 // Shrink (kind 22): the image being left shrinks into the centre, fading and turning, over the
 // image being shown. Grow (kind 23): the image being shown grows out of the centre, turning into
@@ -124,13 +161,31 @@ class TWipeBig : public TCustomWipe {  // 23, grow with rotation
   void Prepare() override;
   bool Step() override;
 };
+// Blur through white (kind 25) or black (kind 26): the image being left blurs, brightens
+// (darkens), and the blurred image being shown comes out of it and sharpens. Parameters and
+// Reverse are ignored.
 class TWipeBlurWhite : public TCustomWipe {  // 25
  public:
-  using TCustomWipe::TCustomWipe;
+  // Makes the blurred copies, once: the from image's size and bit count, radius min(W, H) div 20
+  // (graphics/picture_filters.h). Without a from image both stay empty.
+  TWipeBlurWhite(TCustomDIBX* target, TCustomDIBX* fromSurface, TCustomDIBX* toSurface);
+  // Owned; freed with the transition.
+  TDIBX BlurFrom;
+  TDIBX BlurTo;
+  // u = Position * 639 div Duration: below 256 the from image under BlurFrom at alpha u; then
+  // BlurFrom with grey (u - 256) * 4, BlurTo with grey (383 - u) * 4, and from 384 the to image
+  // under BlurTo at alpha 639 - u. Copies not of the target's size and depth draw nothing.
+  bool Step() override;
+
+ protected:
+  virtual bool Subtracts() const { return false; }
 };
 class TWipeBlurBlack : public TWipeBlurWhite {  // 26
  public:
   using TWipeBlurWhite::TWipeBlurWhite;
+
+ protected:
+  bool Subtracts() const override { return true; }
 };
 // Card twist: every row (kind 27) or column (kind 28) turns over like a card about its centre
 // line, the image being left on its front and the other on its back, the wave running down (across)
@@ -334,9 +389,21 @@ class TWipeDither : public TWipeMask {
   std::int32_t MaskHeight() const override;
 };
 
+// Kind 19, the rule image with a soft edge: the image being shown appears where the rule image
+// is brightest first (graphics/wipe_rule.h), over an edge half the transition wide.
 class TWipeShadow : public TWipeMask {  // 19, rule image
  public:
   using TWipeMask::TWipeMask;
+  // Per mask pixel, the rule image's grey less 255 (-255 ... 0); made by Prepare.
+  std::vector<std::int32_t> Rule;
+  // The mask value of progress index i: 0 for 0 ... 255, i - 256 for 256 ... 511, 255 above.
+  std::array<std::uint8_t, 768> Ramp{};
+  // The base, then Rule zeroed to the mask's size, Ramp, and the rule image; the reader's errors
+  // are raised from here.
+  void Prepare() override;
+  // v = Position * 512 div Duration + 255; unchanged from LastValue draws nothing. Otherwise
+  // every mask pixel := Ramp[v + its rule], the index held inside Ramp.
+  bool MakeMask() override;
 };
 
 // Kind 36: a disc grows from the centre to the half diagonal (with Reverse, a disc of old image

@@ -15,7 +15,7 @@ constexpr std::size_t kTableSize = kWipeKindCount + 1;
 // kind flips without a transition instead of running one that draws nothing.
 std::array<TWipeFactory, kTableSize> g_factories = {
     nullptr,                      // 0: no transition
-    nullptr,                      // 1: TWipeFade
+    &MakeWipe<TWipeFade>,         // 1
     &MakeWipe<TWipeBlindH>,       // 2
     &MakeWipe<TWipeBlindV>,       // 3
     &MakeWipe<TWipeCurtainH>,     // 4
@@ -26,21 +26,21 @@ std::array<TWipeFactory, kTableSize> g_factories = {
     &MakeWipe<TWipeGridH>,        // 9
     &MakeWipe<TWipeGridV>,        // 10
     &MakeWipe<TWipeDither>,       // 11
-    nullptr,                      // 12: TWipeWhite
-    nullptr,                      // 13: TWipeBlack
-    nullptr,                      // 14: TWipeFlash
+    &MakeWipe<TWipeWhite>,        // 12
+    &MakeWipe<TWipeBlack>,        // 13
+    &MakeWipe<TWipeFlash>,        // 14
     &MakeWipe<TWipeMosaic>,       // 15
     &MakeWipe<TWipeSudareH>,      // 16
     &MakeWipe<TWipeSudareV>,      // 17
     &MakeWipe<TWipeSpot>,         // 18
-    nullptr,                      // 19: TWipeShadow
-    nullptr,                      // 20: TWipeShadowWhite
-    nullptr,                      // 21: TWipeShadowBlack
+    &MakeWipe<TWipeShadow>,       // 19
+    &MakeWipe<TWipeShadowWhite>,  // 20
+    &MakeWipe<TWipeShadowBlack>,  // 21
     &MakeWipe<TWipeSmall>,        // 22
     &MakeWipe<TWipeBig>,          // 23
     &MakeWipe<TWipeRipple>,       // 24
-    nullptr,                      // 25: TWipeBlurWhite
-    nullptr,                      // 26: TWipeBlurBlack
+    &MakeWipe<TWipeBlurWhite>,    // 25
+    &MakeWipe<TWipeBlurBlack>,    // 26
     &MakeWipe<TWipeTwistH>,       // 27
     &MakeWipe<TWipeTwistV>,       // 28
     &MakeWipe<TWipeCrack>,        // 29

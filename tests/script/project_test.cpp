@@ -9,6 +9,7 @@
 #include "core/records.h"
 #include "core/vrfiles/archive.h"
 #include "graphics/wipe_factory.h"
+#include "graphics/wipe_rule.h"
 #include "project_fixture.h"
 #include "support/archive_fixture.h"
 #include "support/error_of.h"
@@ -130,6 +131,22 @@ TEST_F(ProjectStart, DefaultsBeforeTheSettings) {
   EXPECT_EQ(ArchiveFiles(), &p);
   m_project.reset();
   EXPECT_EQ(ArchiveFiles(), nullptr);
+}
+
+TEST_F(ProjectStart, RuleImagesComeThroughTheProject) {
+  WriteGameFile("rule.tsk", {1, 2, 3});
+  TProject& p = MakeProject();
+  ASSERT_EQ(RuleImages(), &p);
+  p.IdentCode = 4321;
+  EXPECT_EQ(RuleImages()->RuleIdentCode(), 4321);
+  EXPECT_TRUE(RuleImages()->RuleFileExists("RULE.TSK"));
+  EXPECT_FALSE(RuleImages()->RuleFileExists("none.tsk"));
+  EXPECT_FALSE(RuleImages()->RuleFileExists(""));
+  TMemoryStream bytes;
+  RuleImages()->LoadRuleFile(bytes, "rule.tsk");
+  EXPECT_EQ(bytes.GetSize(), 3);
+  m_project.reset();
+  EXPECT_EQ(RuleImages(), nullptr);
 }
 
 TEST_F(ProjectStart, TheOriginalSettingsReplaceTheDiskList) {

@@ -37,11 +37,13 @@ void StopFatally() {
 TProject::TProject(TProjectStart start) : m_start(std::move(start)) {
   if (m_start.ProgramFile.empty()) m_start.ProgramFile = platform::ProgramFile();
   ArchiveFiles() = this;
+  RuleImages() = this;
 }
 
 TProject::~TProject() {
   Destroy();
   if (ArchiveFiles() == this) ArchiveFiles() = nullptr;
+  if (RuleImages() == this) RuleImages() = nullptr;
 }
 
 bool TProject::NeedsInstallationCheck() const {
@@ -178,6 +180,19 @@ void TProject::Destroy() {
   CallMan.reset();
   SlotCaptions.clear();
   DiskList.Clear();
+}
+
+bool TProject::RuleFileExists(const std::string& name) {
+  return ArchiveFileExists(name);
+}
+
+void TProject::LoadRuleFile(TStream& target, const std::string& name) {
+  // Without a file manager nothing exists, so nothing is asked for.
+  if (VrFileMan != nullptr) VrFileMan->LoadFile(target, name);
+}
+
+std::int32_t TProject::RuleIdentCode() {
+  return IdentCode;
 }
 
 bool TProject::ArchiveFileExists(const std::string& name) {

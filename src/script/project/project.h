@@ -25,6 +25,7 @@
 #include "core/folderdisks.h"
 #include "core/savepath.h"
 #include "core/streams.h"
+#include "graphics/wipe_rule.h"
 #include "script/interp/archivefiles.h"
 #include "script/interp/callman.h"
 
@@ -78,9 +79,10 @@ std::int32_t ReadStatusEntry(TStream& stream);
 // variable table and the picture cache all exist.
 bool WriteStatusEntry(TStream& stream);
 
-class TProject : public TArchiveFileSource {
+class TProject : public TArchiveFileSource, public TRuleImageSource {
  public:
-  // The defaults below; installs itself as the source of ArchiveFileExists.
+  // The defaults below; installs itself as the source of ArchiveFileExists and of the
+  // transitions' rule images.
   explicit TProject(TProjectStart start = {});
   // Destroy, unless it ran; uninstalls itself.
   ~TProject() override;
@@ -102,6 +104,10 @@ class TProject : public TArchiveFileSource {
   // TArchiveFileSource: found by the file manager, or on a listed disc that is asked for (media
   // files never ask).
   bool ArchiveFileExists(const std::string& name) override;
+  // TRuleImageSource: ArchiveFileExists, the file manager's LoadFile and IdentCode.
+  bool RuleFileExists(const std::string& name) override;
+  void LoadRuleFile(TStream& target, const std::string& name) override;
+  std::int32_t RuleIdentCode() override;
 
   // The host path of "save.dat".
   std::string GetSaveFileName();
