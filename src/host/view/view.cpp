@@ -334,6 +334,8 @@ void InitViewUnit(const platform::TFontCatalog* catalog, platform::TFontRasteriz
   InitVrFiles();
   InstallTeskUncompressedProbe();
   CreateFontTempFiles();
+  // The glyph renderer before the pixel fonts; without a font layer, over stand-ins that hold no
+  // state (no faces, every request refused).
   static const platform::TEmptyFontCatalog noFaces;
   static platform::TNullFontRasterizer noRasterizer;
   FontPixelMan = std::make_unique<TFontPixelManager>(
