@@ -12,6 +12,7 @@
 #include "host/view/gameini.h"
 #include "host/view/view.h"
 #include "platform/folders.h"
+#include "platform/freetype_fonts.h"
 #include "platform/gtk_dialogs.h"
 #include "platform/sdl_shell.h"
 
@@ -39,6 +40,10 @@ int main(int argc, char** argv) {
   }
   const std::unique_ptr<orvi::platform::TMessageDialogs> dialogs =
       orvi::platform::CreateGtkDialogs();
+  // The installed fonts, made before the main window and kept until the player has ended.
+  orvi::platform::TFontLayerOptions fontOptions;
+  fontOptions.JapaneseSystem = orvi::platform::SystemLocaleIsJapanese();
+  orvi::platform::TFreeTypeFonts fonts(fontOptions);
   orvi::TPlayerStart start;
   start.Params = params;
   start.ProgramFile = orvi::platform::ProgramFile();
@@ -48,5 +53,7 @@ int main(int argc, char** argv) {
     start.UserGameIni = *config + "/" + orvi::kGameIniUserFolder + "/" + orvi::kGameIniName;
   }
   start.Err = &std::cerr;
+  start.FontCatalog = &fonts.Catalog();
+  start.FontRasterizer = &fonts.Rasterizer();
   return orvi::PlayerMain(start);
 }

@@ -28,6 +28,8 @@
 #include "script/params/vartable.h"
 #include "script/project/project.h"
 #include "script/project/project_host.h"
+#include "text/fontlist_link.h"
+#include "text/fontpixels/fontpixels.h"
 #include "text/packfonts.h"
 
 namespace orvi {
@@ -202,10 +204,7 @@ void TFormView::FormCreate() {
   // 4. "game.ini".
   GameIni = ReadGameIniFiles(programFolder.empty() ? "" : programFolder + kGameIniName,
                              m_start.UserGameIni);
-  if (GameIni.DefaultOnly) {
-    // FIXME: the installed-font manager is not built yet, so the default faces cannot be kept.
-    Note(m_start.Err, "game.ini: DefaultOnly has no installed-font manager to act on yet");
-  }
+  if (GameIni.DefaultOnly && FontPixelMan) FontPixelMan->KeepDefaultFonts();
   // 6. Archive 0, of the members the game makes in memory.
   VrFileMan->AddArchive("");
   // 7. The toolbar.
@@ -340,23 +339,32 @@ int RunPlayer(TPlayerStart& start) {
   return code;
 }
 
-void InitViewUnit() {
+void InitViewUnit(const platform::TFontCatalog* catalog, platform::TFontRasterizer* rasterizer) {
   TraceLog("InitViewUnit", 0);
   InitVrFiles();
   InstallTeskUncompressedProbe();
   CreateFontTempFiles();
+  // The glyph renderer before the pixel fonts; without a font layer, over stand-ins that hold no
+  // state (no faces, every request refused).
+  static const platform::TEmptyFontCatalog noFaces;
+  static platform::TNullFontRasterizer noRasterizer;
+  FontPixelMan = std::make_unique<TFontPixelManager>(
+      catalog != nullptr ? *catalog : noFaces, rasterizer != nullptr ? *rasterizer : noRasterizer);
+  FontList = FontPixelMan.get();
   PixelFontMan = std::make_unique<TPixelFontManager>();
 }
 
 void FreeViewUnit() {
   TraceLog("FreeViewUnit", 0);
   FreeVrFiles();
+  FontList = nullptr;
+  FontPixelMan.reset();
   PixelFontMan.reset();  // it holds the copies open
   DeleteFontTempFiles();
 }
 
 int PlayerMain(TPlayerStart& start) {
-  InitViewUnit();
+  InitViewUnit(start.FontCatalog, start.FontRasterizer);
   int code = 1;
   try {
     code = RunPlayer(start);

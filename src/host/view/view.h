@@ -16,6 +16,8 @@
 #include "core/savepath.h"
 #include "host/view/mediastart.h"
 #include "platform/dialogs.h"
+#include "platform/font_rasterizer.h"
+#include "platform/fonts.h"
 #include "platform/frame_thread.h"
 #include "platform/shell.h"
 
@@ -90,6 +92,9 @@ struct TPlayerStart {
   TMediaStartup* Media = nullptr;
   // The clock the frame thread paces by; null for the system's monotonic clock.
   platform::TMonotonicClock* FrameClock = nullptr;
+  // The installed fonts the glyph renderer lists and rasterises; null for none.
+  const platform::TFontCatalog* FontCatalog = nullptr;
+  platform::TFontRasterizer* FontRasterizer = nullptr;
 };
 
 // The scene as a frame drives it.
@@ -195,9 +200,12 @@ class TFormView {
 // cannot be shown writes its caption and text on Err.
 int RunPlayer(TPlayerStart& start);
 
-// Unit start-up of the window's unit (the file manager and the font copy list) and its shutdown
-// (the file manager's archives and copies, then the font copies).
-void InitViewUnit();
+// Unit start-up of the window's unit (the file manager, the font copy list, the glyph renderer over
+// `catalog` and `rasterizer`, then the pixel fonts) and its shutdown (the file manager's archives
+// and copies, the glyph renderer, the pixel fonts, then the font copies). Without a catalogue or a
+// rasteriser the renderer has no installed faces; both are borrowed until FreeViewUnit.
+void InitViewUnit(const platform::TFontCatalog* catalog = nullptr,
+                  platform::TFontRasterizer* rasterizer = nullptr);
 void FreeViewUnit();
 
 // The whole program: unit start-up, RunPlayer, unit shutdown.
