@@ -310,7 +310,7 @@ TEST_F(BuiltinsFile, CopyFileTakesOnlyInMemorySources) {
 TEST_F(BuiltinsFile, CopyFileNeverChangesAMemberOfAnArchiveFile) {
   const std::string archive = m_game + "/data.dat";
   WriteFileBytes(archive, BuildArchive(102, {{"mem:stored", B("from the archive"), 1},
-                                           {"kept.txt", B("member"), 1}}));
+                                             {"kept.txt", B("member"), 1}}));
   ASSERT_EQ(VrFileMan->AddArchive(archive), 1);
   AddMemory("mem:a", "alpha");
   // As a destination it stays as it is; as a source it is read through the file manager.
