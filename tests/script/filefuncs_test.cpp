@@ -556,6 +556,21 @@ TEST_F(BuiltinsFile, CancelAtThePatternsFirstTargetStillWritesTheNextElement) {
   EXPECT_EQ(FileText(m_game + "/q.txt"), "q");
 }
 
+TEST_F(BuiltinsFile, ANameListedByAnArchiveAndTheGameFolderIsTakenOnce) {
+  fs::create_directories(fs::path(m_game) / "pic");
+  WriteGameFile("pic/dup.txt", B("loose"));
+  AddMemory("PIC\\DUP.TXT", "member");
+  const fs::path out = m_dir.Path() / "out";
+  fs::create_directories(out);
+  WriteFileBytes((out / "dup.txt").string(), B("old"));
+  Dialogs.ChooserAnswers = {platform::ChosenPathText(out.string())};
+  m_answers = {TMessageResult::Yes, TMessageResult::Yes};
+  Names({"pic\\d*.txt", "pic\\x"});
+  EXPECT_TRUE(Flag("ExtractFile(names)"));
+  EXPECT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(FileText(out / "dup.txt"), "loose");  // the game folder comes first
+}
+
 // Names from the game and folders from the script that would reach outside the destination on
 // this system: nothing is written outside it, and a link's target keeps its bytes.
 TEST_F(BuiltinsFile, ExtractFileStaysInsideItsDestination) {

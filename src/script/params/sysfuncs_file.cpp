@@ -147,7 +147,8 @@ std::optional<TExtractFolder> ExtractDestination(TSysCall& c) {
 }
 
 // The names an element of ExtractFile's list stands for: those of a pattern's folder whose
-// file-name part matches it, or the element itself.
+// file-name part matches it, or the element itself. A name that both an archive and the game
+// folder list is taken once, so that its target is neither asked about nor written twice.
 std::vector<std::string> ElementNames(const std::string& element) {
   if (element.find_first_of("*?") == std::string::npos) return {element};
   const std::string folder = TVrFileManager::ExtractFolder(element);
@@ -159,7 +160,11 @@ std::vector<std::string> ElementNames(const std::string& element) {
     const std::size_t cut = LastPathDelimiter(name);
     const std::string_view part =
         std::string_view(name).substr(cut == std::string::npos ? 0 : cut + 1);
-    if (MatchesFileMask(mask, part)) names.push_back(name);
+    if (!MatchesFileMask(mask, part)) continue;
+    if (std::none_of(names.begin(), names.end(),
+                     [&](const std::string& s) { return AnsiSameText(s, name); })) {
+      names.push_back(name);
+    }
   }
   return names;
 }
