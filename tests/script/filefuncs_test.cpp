@@ -192,6 +192,7 @@ class BuiltinsFile : public ProjectFixture {
   TFakeScene m_scene;
   std::unique_ptr<TMemoryHistoryFormats> m_histories;
   std::unique_ptr<FrameDriver> m_driver;
+  bool m_failWrites = false;
 };
 
 // ---- FileExists, LoadTextFile -------------------------------------------------------------
@@ -346,7 +347,8 @@ TEST_F(BuiltinsFile, CopyIntoSaveIsReadableAtOnceAndAfterARestart) {
 }
 
 TEST_F(BuiltinsFile, AFailedSaveUpdateGivesFalseAndLeavesSaveDat) {
-  bool fail = false;
+  // A member of the fixture: the project writes its status at shutdown, after the test body.
+  bool& fail = m_failWrites;
   TProjectStart start;
   start.SaveWrite = [&fail](const std::string& path, const void* data, std::size_t size,
                             std::string* error) {
