@@ -146,6 +146,12 @@ std::optional<TExtractFolder> ExtractDestination(TSysCall& c) {
   return TExtractFolder{base, prefix};
 }
 
+// The text after a name's last separator ("\" or "/", never a trail byte).
+std::string FileNamePart(const std::string& name) {
+  const std::size_t cut = LastPathDelimiter(name);
+  return cut == std::string::npos ? name : name.substr(cut + 1);
+}
+
 // The names an element of ExtractFile's list stands for: those of a pattern's folder whose
 // file-name part matches it, or the element itself. A name that both an archive and the game
 // folder list is taken once, so that its target is neither asked about nor written twice.
@@ -157,21 +163,13 @@ std::vector<std::string> ElementNames(const std::string& element) {
   VrFileMan->ListFolder(folder, listed);
   std::vector<std::string> names;
   for (const std::string& name : listed) {
-    const std::size_t cut = LastPathDelimiter(name);
-    const std::string_view part =
-        std::string_view(name).substr(cut == std::string::npos ? 0 : cut + 1);
-    if (!MatchesFileMask(mask, part)) continue;
+    if (!MatchesFileMask(mask, FileNamePart(name))) continue;
     if (std::none_of(names.begin(), names.end(),
                      [&](const std::string& s) { return AnsiSameText(s, name); })) {
       names.push_back(name);
     }
   }
   return names;
-}
-
-std::string FileNamePart(const std::string& name) {
-  const std::size_t cut = LastPathDelimiter(name);
-  return cut == std::string::npos ? name : name.substr(cut + 1);
 }
 
 // A host path as the choosers give paths to scripts: CP932 with "\" between folders.
