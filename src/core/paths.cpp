@@ -17,6 +17,43 @@ std::size_t LastPathDelimiter(std::string_view s) {
   return last;
 }
 
+bool MatchesFileMask(std::string_view mask, std::string_view name) {
+  const auto sameChar = [&](std::size_t m, std::size_t mLen, std::size_t n, std::size_t nLen) {
+    if (mLen != nLen) return false;
+    if (mLen == 1) {
+      return LowerAsciiByte(static_cast<unsigned char>(mask[m])) ==
+             LowerAsciiByte(static_cast<unsigned char>(name[n]));
+    }
+    return mask.substr(m, mLen) == name.substr(n, nLen);
+  };
+  // Greedy, with one point to come back to: the last "*" and where its run ends now. Each step
+  // moves by whole characters, so no trail byte is ever read as a character of its own.
+  std::size_t m = 0, n = 0;
+  std::size_t star = std::string_view::npos, resume = 0;
+  while (n < name.size()) {
+    const std::size_t nLen = CharByteLength(name, n);
+    if (m < mask.size() && mask[m] == '*') {
+      star = m++;
+      resume = n;
+      continue;
+    }
+    if (m < mask.size()) {
+      const std::size_t mLen = CharByteLength(mask, m);
+      if ((mLen == 1 && mask[m] == '?') || sameChar(m, mLen, n, nLen)) {
+        m += mLen;
+        n += nLen;
+        continue;
+      }
+    }
+    if (star == std::string_view::npos) return false;
+    m = star + 1;
+    resume += CharByteLength(name, resume);
+    n = resume;
+  }
+  while (m < mask.size() && mask[m] == '*') ++m;
+  return m == mask.size();
+}
+
 std::string AddBackSlash(std::string_view path) {
   std::string out(path);
   if (out.empty() || !IsPathDelimiter(out, out.size() - 1)) out += '\\';

@@ -15,6 +15,11 @@ bool IsPathDelimiter(std::string_view s, std::size_t i);
 // The 0-based offset of the last folder separator, or npos.
 std::size_t LastPathDelimiter(std::string_view s);
 
+// Whether a file name matches a mask of "*" (any run of characters, none too) and "?" (exactly one
+// character, a double-byte one whole), ignoring the case of ASCII letters only; every other
+// character matches itself. Unlike the choosers' filters, "*.*" asks for a dot.
+bool MatchesFileMask(std::string_view mask, std::string_view name);
+
 // `path` with a backslash appended unless it already ends in a separator ("" gives "\").
 std::string AddBackSlash(std::string_view path);
 

@@ -102,9 +102,10 @@ std::optional<std::string> ChosenPathText(std::string_view hostPath) {
 TBoxResult CloseAnswer(std::uint32_t buttons) {
   if (buttons & kBoxCancel) return TBoxResult::Cancel;
   static constexpr std::pair<std::uint32_t, TBoxResult> kOrder[] = {
-      {kBoxOk, TBoxResult::Ok},       {kBoxYes, TBoxResult::Yes},
-      {kBoxNo, TBoxResult::No},       {kBoxAbort, TBoxResult::Abort},
-      {kBoxRetry, TBoxResult::Retry}, {kBoxIgnore, TBoxResult::Ignore},
+      {kBoxOk, TBoxResult::Ok},           {kBoxYes, TBoxResult::Yes},
+      {kBoxNo, TBoxResult::No},           {kBoxAbort, TBoxResult::Abort},
+      {kBoxRetry, TBoxResult::Retry},     {kBoxIgnore, TBoxResult::Ignore},
+      {kBoxNoToAll, TBoxResult::NoToAll}, {kBoxYesToAll, TBoxResult::YesToAll},
   };
   for (const auto& [bit, result] : kOrder) {
     if (buttons & bit) return result;

@@ -22,11 +22,24 @@ enum TBoxButton : std::uint32_t {
   kBoxAbort = 16,
   kBoxRetry = 32,
   kBoxIgnore = 64,
+  kBoxNoToAll = 128,
+  kBoxYesToAll = 256,
 };
 
 // The button pressed; NotShown when no box could be shown (no display), so no user answered.
 // Closing a box without a button answers Cancel when it has one, else its only or first button.
-enum class TBoxResult : std::uint8_t { Ok, Cancel, Yes, No, Abort, Retry, Ignore, NotShown };
+enum class TBoxResult : std::uint8_t {
+  Ok,
+  Cancel,
+  Yes,
+  No,
+  Abort,
+  Retry,
+  Ignore,
+  NotShown,
+  NoToAll,
+  YesToAll,
+};
 
 // Whether the box belongs to the main window (kept above it) or to nothing.
 enum class TBoxOwner : std::uint8_t { None, MainWindow };

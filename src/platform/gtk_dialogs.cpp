@@ -11,10 +11,15 @@ namespace orvi::platform {
 namespace {
 
 constexpr std::pair<std::uint32_t, TBoxResult> kButtons[] = {
-    {kBoxOk, TBoxResult::Ok},         {kBoxYes, TBoxResult::Yes},
-    {kBoxNo, TBoxResult::No},         {kBoxAbort, TBoxResult::Abort},
-    {kBoxRetry, TBoxResult::Retry},   {kBoxIgnore, TBoxResult::Ignore},
+    {kBoxOk, TBoxResult::Ok},
+    {kBoxYes, TBoxResult::Yes},
+    {kBoxNo, TBoxResult::No},
+    {kBoxAbort, TBoxResult::Abort},
+    {kBoxRetry, TBoxResult::Retry},
+    {kBoxIgnore, TBoxResult::Ignore},
     {kBoxCancel, TBoxResult::Cancel},
+    {kBoxNoToAll, TBoxResult::NoToAll},
+    {kBoxYesToAll, TBoxResult::YesToAll},
 };
 
 const char* Label(TBoxResult result) {
@@ -33,6 +38,10 @@ const char* Label(TBoxResult result) {
       return "_Retry";
     case TBoxResult::Ignore:
       return "_Ignore";
+    case TBoxResult::NoToAll:
+      return "N_o to All";
+    case TBoxResult::YesToAll:
+      return "Yes to _All";
     case TBoxResult::NotShown:
       break;
   }
@@ -138,8 +147,8 @@ class TGtkDialogs : public TMessageDialogs {
       }
     }
     const gint response = Run(dialog, first);
-    if (response > 0 && response <= static_cast<gint>(TBoxResult::Ignore) + 1) {
-      return static_cast<TBoxResult>(response - 1);
+    for (const auto& [bit, result] : kButtons) {
+      if ((buttons & bit) && response == static_cast<gint>(result) + 1) return result;
     }
     return CloseAnswer(buttons);
   }

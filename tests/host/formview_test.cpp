@@ -246,6 +246,39 @@ TEST_F(EntryWindow, HostHooksReachTheDialogsAndTheShell) {
   EXPECT_FALSE(VrFileMan->OnAdd);
 }
 
+// The overwrite question of the file functions through the main window's hook: each button set
+// of a project's box reaches the dialogs as its buttons, and each answer comes back as the
+// project's.
+class BuiltinsFileHostQuestion : public EntryWindow {};
+
+TEST_F(BuiltinsFileHostQuestion, ButtonSetsAndAnswersMapBothWays) {
+  using platform::TBoxResult;
+  const std::string game = MakeGame("question");
+  TPlayerStart start = Start({game});
+  m_dialogs.Answers = {TBoxResult::Yes,    TBoxResult::No,      TBoxResult::Yes,     TBoxResult::No,
+                       TBoxResult::Cancel, TBoxResult::NoToAll, TBoxResult::YesToAll};
+  std::vector<TMessageResult> got;
+  start.OnMessage = [&](platform::TShellMessage) {
+    using B = TMessageButtons;
+    for (B buttons : {B::YesNo, B::YesNo, B::YesNoCancelAll, B::YesNoCancelAll, B::YesNoCancelAll,
+                      B::YesNoCancelAll, B::YesNoCancelAll}) {
+      got.push_back(ShowProjectMessage("q", "c", TMessageIcon::Information, buttons));
+    }
+    ScriptHost().CloseMainWindow();
+  };
+  EXPECT_EQ(RunPlayer(start), 0);
+  using R = TMessageResult;
+  EXPECT_EQ(got,
+            (std::vector<R>{R::Yes, R::No, R::Yes, R::No, R::Cancel, R::NoToAll, R::YesToAll}));
+  ASSERT_EQ(m_dialogs.Shown.size(), 7u);
+  EXPECT_EQ(m_dialogs.Shown[0].Buttons, platform::kBoxYes | platform::kBoxNo);
+  EXPECT_EQ(m_dialogs.Shown[2].Buttons, platform::kBoxYes | platform::kBoxNo |
+                                            platform::kBoxCancel | platform::kBoxNoToAll |
+                                            platform::kBoxYesToAll);
+  // Closed without a button, the five-button box answers Cancel.
+  EXPECT_EQ(platform::CloseAnswer(m_dialogs.Shown[2].Buttons), TBoxResult::Cancel);
+}
+
 TEST_F(EntryWindow, GameIniIsReadFromBothPlaces) {
   const std::string game = MakeGame("ini");
   const std::string user = m_dir.File("user.ini");

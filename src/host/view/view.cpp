@@ -56,6 +56,22 @@ platform::TBoxResult ShowBox(TPlayerStart& start, const std::string& text,
   return answer;
 }
 
+// The buttons of a project's box.
+std::uint32_t BoxButtons(TMessageButtons buttons) {
+  using namespace platform;
+  switch (buttons) {
+    case TMessageButtons::Ok:
+      break;
+    case TMessageButtons::OkCancel:
+      return kBoxOk | kBoxCancel;
+    case TMessageButtons::YesNo:
+      return kBoxYes | kBoxNo;
+    case TMessageButtons::YesNoCancelAll:
+      return kBoxYes | kBoxNo | kBoxCancel | kBoxNoToAll | kBoxYesToAll;
+  }
+  return kBoxOk;
+}
+
 }  // namespace
 
 TFormView::TFormView(platform::TAppShell& shell, TPlayerStart& start)
@@ -100,14 +116,20 @@ void TFormView::WireHostHooks() {
         ShowBox(start, r.Text, r.Caption,
                 r.Icon == TMessageIcon::Warning ? platform::TBoxIcon::Warning
                                                 : platform::TBoxIcon::Information,
-                r.Buttons == TMessageButtons::OkCancel ? platform::kBoxOk | platform::kBoxCancel
-                                                       : platform::kBoxOk,
-                platform::TBoxOwner::MainWindow);
+                BoxButtons(r.Buttons), platform::TBoxOwner::MainWindow);
     switch (answer) {
       case platform::TBoxResult::Ok:
         return TMessageResult::Ok;
       case platform::TBoxResult::NotShown:
         return TMessageResult::NotShown;
+      case platform::TBoxResult::Yes:
+        return TMessageResult::Yes;
+      case platform::TBoxResult::No:
+        return TMessageResult::No;
+      case platform::TBoxResult::NoToAll:
+        return TMessageResult::NoToAll;
+      case platform::TBoxResult::YesToAll:
+        return TMessageResult::YesToAll;
       default:
         return TMessageResult::Cancel;
     }

@@ -6,6 +6,8 @@
 // the program: the static library's link drops a unit that nothing else refers to.
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace orvi {
 
@@ -13,6 +15,10 @@ namespace orvi {
 // their counts come from scripts and can ask for far more than their input, so a longer result
 // raises "<name>:文字列が長すぎます" instead of taking the machine's memory.
 constexpr std::size_t kMaxFunctionText = std::size_t{16} * 1024 * 1024;
+
+// The lines of `s`, as StringToArray and LoadTextFile take them: breaks are CR LF, LF or CR, and a
+// break at the very end adds no empty line.
+std::vector<std::string> SplitLines(const std::string& s);
 
 // Texts and single values: string operations byte- and character-wise, file names, number and
 // text conversions.
@@ -34,5 +40,9 @@ void RegisterSystemFunctions();
 // Arrays and variables: sizing, filling, copying, splicing, converting, searching and sorting
 // arrays, and the variables' existence, kinds, stack and call levels.
 void RegisterArrayFunctions();
+
+// Files and save data: existence, text files, the save slots' captions, copies between in-memory
+// entries ("mem:", "save:") and extracting game files to the user's folders.
+void RegisterFileFunctions();
 
 }  // namespace orvi

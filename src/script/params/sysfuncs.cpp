@@ -13,8 +13,8 @@ namespace {
 
 // Every family's bodies, one entry per family unit.
 void (*const kFamilies[])() = {
-    RegisterTextFunctions,  RegisterNumberFunctions, RegisterTableFunctions,
-    RegisterSceneFunctions, RegisterArrayFunctions,  RegisterSystemFunctions,
+    RegisterTextFunctions,  RegisterNumberFunctions, RegisterTableFunctions, RegisterSceneFunctions,
+    RegisterArrayFunctions, RegisterSystemFunctions, RegisterFileFunctions,
 };
 
 // The bodies by id, the families' registered on first use. A plain flag, not a function-local

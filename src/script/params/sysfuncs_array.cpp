@@ -207,7 +207,8 @@ std::string ArrayToString(const TSysCall& c) {
   return out;
 }
 
-// The lines of `s`: breaks are CR LF, LF or CR, and a break at the very end adds no empty line.
+}  // namespace
+
 std::vector<std::string> SplitLines(const std::string& s) {
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -224,6 +225,8 @@ std::vector<std::string> SplitLines(const std::string& s) {
   if (start < s.size()) lines.push_back(s.substr(start));
   return lines;
 }
+
+namespace {
 
 // Cuts at every byte of `delimiters` that is not a trail byte, while the rest is not empty.
 std::vector<std::string> SplitTokens(std::string s, const std::string& delimiters) {

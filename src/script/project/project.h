@@ -113,6 +113,10 @@ class TProject : public TArchiveFileSource, public TRuleImageSource {
   std::string GetSaveFileName();
   // Rewrites the status entry of "save.dat" (see SaveStatus in status.cpp for when it may).
   void SaveStatus();
+  // Puts `content` (from its start) into "save.dat" as the entry `name`, in place of any entry of
+  // that name, and rewrites the whole file unscrambled. False on any failure, "save.dat" then as it
+  // was: one that cannot be read (a damaged index) is never replaced.
+  bool WriteScriptFile(const std::string& name, TStream& content);
   std::string GetSlotCaption(std::int32_t slot) const;
   void SetSlotCaption(std::int32_t slot, const std::string& caption);
   void LoadSlotCaptions();

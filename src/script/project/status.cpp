@@ -154,6 +154,25 @@ void TProject::SaveStatus() {
   }
 }
 
+bool TProject::WriteScriptFile(const std::string& name, TStream& content) {
+  try {
+    TZuBigMemoryStream archive;
+    BuildSaveFile(
+        [&](TVrFileCollection& save) {
+          save.DeleteEntry(name);
+          content.SetPosition(0);
+          save.AddMemoryEntry(name).Content->LoadFromStream(content);
+        },
+        archive);
+    std::string error;
+    if (CommitSaveFile(archive, error)) return true;
+    Log(name + ": not written to the save file: " + error);
+  } catch (const std::exception& e) {
+    Log(name + ": not written to the save file: " + e.what());
+  }
+  return false;
+}
+
 std::string TProject::GetSlotCaption(std::int32_t slot) const {
   for (const auto& [caption, s] : SlotCaptions) {
     if (s == slot) return caption;
