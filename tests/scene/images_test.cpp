@@ -31,6 +31,7 @@
 #include "script/params/parser.h"
 #include "support/error_of.h"
 #include "support/expr_writer.h"
+#include "support/recording_dibx.h"
 #include "support/scene_harness.h"
 #include "support/temp_dir.h"
 #include "support/test_bytes.h"
@@ -704,6 +705,110 @@ TEST_F(ImagesList, AdvanceCarriesTheOverrunAndDropsItAtTheWrap) {
   FrameElapsed = 160;
   EXPECT_FALSE(list.Advance());
   EXPECT_EQ(list.TimeLeft, 101);
+}
+
+using ImagesData = ImagesFixture;
+
+TEST_F(ImagesData, DrawForObjectTakesTheDrawOfItsModeAndSize) {
+  Put("p.tsk", TeskFile({{}}));
+  struct TCase {
+    const char* what;
+    std::int32_t alpha, width;
+    long double angle;
+    bool flipH;
+    std::vector<TRecordedOp> ops;
+    std::int32_t level;  // of the one call
+  };
+  using O = TRecordedOp;
+  const TCase cases[] = {
+      {"unzoomed copy", 255, kW, 0, false, {O::Draw}, 255},
+      {"unzoomed blend", 100, kW, 0, false, {O::DrawAlpha}, 100},
+      {"unzoomed add", 300, kW, 0, false, {O::DrawAdd}, 44},
+      {"unzoomed add at the top", 511, kW, 0, false, {O::DrawAdd}, 255},
+      {"stretched", 255, 8, 0, false, {O::StretchDrawAlpha}, 255},
+      {"stretched add", 300, 8, 0, false, {O::StretchDrawAdd}, 44},
+      {"turned", 200, kW, 1.0L, false, {O::RotZoomDraw}, 200},
+      {"turned and mirrored", 200, kW, 1.0L, true, {O::RotZoomDraw}, 200},
+      {"alpha 0", 0, kW, 0, false, {}, 0},
+      {"alpha 512", 512, kW, 0, false, {}, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TRecordingDIBX target;
+    target.SetSize(40, 30, 32);
+    auto* parent = H.Scene->Add<TTargetParent>("parent");
+    parent->Target = &target;
+    parent->SetBounds(3, 2, 40, 30);
+    auto* image = H.Scene->Add<TOrviImages>("pic", parent);
+    image->SetSource("p.tsk");
+    image->SetLeft(5);
+    image->SetTop(6);
+    image->SetOffsetX(1);
+    image->SetOffsetY(2);
+    image->SetAlpha(c.alpha);
+    image->SetFlipH(c.flipH);
+    image->SetFloatAngle(c.angle);
+    if (c.width != kW) image->SetWidth(c.width);
+    const TOrviImageData* frame = image->GetFrames()->GetFrame(0);
+    ASSERT_NE(frame, nullptr);
+    target.Calls.clear();
+    frame->DrawForObject(*image);
+    std::vector<TRecordedOp> ops;
+    for (const TRecordedCall& call : target.Calls) ops.push_back(call.Op);
+    EXPECT_EQ(ops, c.ops);
+    if (!target.Calls.empty()) {
+      const TRecordedCall& call = target.Calls[0];
+      EXPECT_EQ(call.Source, frame->GetSurface());
+      EXPECT_EQ(call.Alpha, c.level);
+      EXPECT_EQ(call.MirrorH, c.flipH);
+      if (c.angle != 0) {
+        // The object's place on the parent (no PLUS values), the centre mirrored in the frame.
+        EXPECT_EQ(call.X, 3 + 5);
+        EXPECT_EQ(call.Y, 2 + 6);
+        EXPECT_EQ(call.CentreX, c.flipH ? kW - 1 - 1 : 1);
+        EXPECT_EQ(call.CentreY, 2);
+        EXPECT_EQ(call.ZoomX, 1.0);
+      } else if (c.width != kW) {
+        // The object's screen rectangle (its left here is 8: an explicit width sets zoom X to 0,
+        // which scales the offset away).
+        EXPECT_EQ(call.Dest, image->GetScreenRect());
+        EXPECT_EQ(call.Dest, Rect(8, 6, 8 + c.width, 6 + kH));
+      } else {
+        // The screen position: the place less the offset.
+        EXPECT_EQ(call.X, 3 + 5 - 1);
+        EXPECT_EQ(call.Y, 2 + 6 - 2);
+        EXPECT_EQ(call.Src, Rect(0, 0, kW, kH));
+      }
+    }
+    parent->DetachAndFree();
+  }
+}
+
+TEST_F(ImagesData, TileFillRepeatsTheFrameAndSkipsItsKey) {
+  const std::uint32_t back = Rgb(0x12, 0x34, 0x56);
+  const TFrameSpec plain{100, -1, 1};
+  const TFrameSpec keyed{100, static_cast<std::int32_t>(Rgb(0, 200, 0)), 2};
+  Put("plain.tsk", TeskFile({plain}));
+  Put("keyed.tsk", TeskFile({keyed}));
+  for (const TFrameSpec* spec : {&plain, &keyed}) {
+    SCOPED_TRACE(spec->Key);
+    int owner = 0;
+    TOrviImageList list;
+    list.Load(&owner, spec == &plain ? "plain.tsk" : "keyed.tsk", false);
+    TDIBX target;
+    target.SetSize(12, 9, 32);
+    target.Fill(back);
+    list.GetFrame(0)->TileFill(target, Rect(1, 1, 11, 8), 0, 0, 255);
+    for (std::int32_t y = 0; y < 9; ++y) {
+      for (std::int32_t x = 0; x < 12; ++x) {
+        const bool inside = x >= 1 && x < 11 && y >= 1 && y < 8;
+        const std::int32_t fx = (x - 1) % kW;
+        const std::int32_t fy = (y - 1) % kH;
+        const std::uint32_t want = !inside || Keyed(*spec, fx) ? back : PixelOf(*spec, fx, fy);
+        EXPECT_EQ(target.GetPixel(x, y) & 0xFFFFFF, want) << x << ", " << y;
+      }
+    }
+  }
 }
 
 }  // namespace
