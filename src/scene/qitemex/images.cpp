@@ -265,6 +265,8 @@ void TOrviImages::LoadFromStream(TStream& stream, std::int32_t version) {
   TOrviCustomImages::LoadFromStream(stream, version);
   const std::int32_t index = StoredIndex();
   const std::int32_t timeLeft = GetTimeLeft();
+  const std::int32_t width = GetWidth();
+  const std::int32_t height = GetHeight();
   m_repeat = ReadStreamByte(stream) != 0;
   m_autoScrap = ReadStreamByte(stream) != 0;
   SetSource(ReadStreamString(stream));
@@ -274,6 +276,11 @@ void TOrviImages::LoadFromStream(TStream& stream, std::int32_t version) {
   // Reloading the source and showing the frame add up delays from the frame's start; the saved
   // time left is what was left of it, so the picture resumes in the middle of its frame.
   StoreTimeLeft(timeLeft);
+  // The size is the saved one too: recomputed here, a size fitted to a parent picture would
+  // follow the parent's saved size, which the parent's own source then changes (its record ends
+  // after its children's), so a saved game would not load back as it was saved.
+  StoreWidth(width);
+  StoreHeight(height);
 }
 
 void TOrviImages::ReleaseSurfaces() {
