@@ -317,6 +317,13 @@ TEST_F(ImagesEnd, RepeatTurnedOnAtTheLastFrameLoopsAtTheNextTick) {
   Tick();
   EXPECT_EQ(image->GetIndex(), 0);
   EXPECT_EQ(image->GetTimeLeft(), 100);
+
+  // A picture moved off its frames starts again at frame 0 when repeat is turned on.
+  image->SetRepeat(false);
+  image->SetIndex(-1);
+  image->SetRepeat(true);
+  EXPECT_EQ(image->GetIndex(), 0);
+  EXPECT_EQ(image->GetTimeLeft(), 100);
 }
 
 TEST_F(ImagesEnd, PausedHiddenOrAniPausedPicturesHoldTheirFrame) {
