@@ -1,5 +1,7 @@
 // Reads a scene's save record from arbitrary bytes into a test scene; the first two bytes pick
-// the save version (100 to 150). What loads is saved, read back into a fresh scene as version 144
+// the save version (100 to 150) from their low 15 bits, and the top bit of the second makes
+// type id 8 the real animated picture (over a picture cache holding "a.tsk", two keyed frames)
+// instead of the test picture. What loads is saved, read back into a fresh scene as version 144
 // and saved again: the two saves must be the same bytes. A load that fails must leave a scene
 // that still ticks, paints and frees.
 
@@ -8,6 +10,13 @@
 
 #include "core/errors.h"
 #include "core/streams.h"
+#include "core/vrfiles/archive.h"
+#include "core/vrfiles/filemanager.h"
+#include "graphics/tesk/frame_list.h"
+#include "scene/picturecache_link.h"
+#include "scene/qitemex/images.h"
+#include "scene/qitemex/teskman.h"
+#include "scene/qitems/objecttypes.h"
 #include "scene/qitems/orvibase.h"
 #include "support/scene_fixture.h"
 
@@ -22,6 +31,44 @@ orvi::TMemoryStream SaveOf(const orvi::TOrviBaseList& scene) {
   return saved;
 }
 
+// The test scene, with the animated picture for type id 8 when asked.
+class TPictureScene : public orvi::test::TTestScene {
+ public:
+  TPictureScene(bool images) : TTestScene(kSceneSize, kSceneSize), m_images(images) {}
+  orvi::TOrviObject* CreateByType(std::int32_t typeId) override {
+    if (m_images && (typeId & 0x7F) == orvi::QT_IMAGES)
+      return orvi::NewObject<orvi::TOrviImages>(*this);
+    return TTestScene::CreateByType(typeId);
+  }
+
+ private:
+  bool m_images;
+};
+
+// "a.tsk": two 4 x 3 frames of 100 and 40 ms, keyed, in the game's one archive; and the cache.
+void InstallPictures() {
+  using namespace orvi;
+  InitVrFiles();
+  VrFileMan->AddArchive("");
+  TTeskFrameList list;
+  for (std::int32_t f = 0; f < 2; ++f) {
+    TTeskFrame& frame = list.AddFrame();
+    frame.Delay = f == 0 ? 100 : 40;
+    frame.Composite.SetSize(4, 3, 24);
+    for (std::int32_t y = 0; y < 3; ++y)
+      for (std::int32_t x = 0; x < 4; ++x)
+        frame.Composite.SetPixel(x, y, x == 0 ? 0x00FF00u : 0x102030u * (x + y + f + 1));
+    frame.TransColor = 0x00FF00;
+    frame.TransRGB = 0x00FF00;
+  }
+  TMemoryStream file;
+  list.SaveToStream(file, 0, 70);
+  file.SetPosition(0);
+  VrFileMan->GetArchive(0).AddMemoryEntry("a.tsk").Content->LoadFromStream(file);
+  static TTeskCollection cache;
+  TeskMan = &cache;
+}
+
 void Paint(orvi::TOrviBaseList& scene) {
   scene.Tick();
   scene.GetLayer(0)->Draw();
@@ -32,12 +79,18 @@ void Paint(orvi::TOrviBaseList& scene) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  const std::int32_t version = 100 + (data[0] | data[1] << 8) % 51;
+  static const bool installed = [] {
+    InstallPictures();
+    return true;
+  }();
+  (void)installed;
+  const std::int32_t version = 100 + (data[0] | (data[1] & 0x7F) << 8) % 51;
+  const bool images = (data[1] & 0x80) != 0;
   orvi::TMemoryStream in;
   in.Write(data + 2, static_cast<std::int64_t>(size - 2));
   in.SetPosition(0);
 
-  orvi::test::TTestScene scene(kSceneSize, kSceneSize);
+  TPictureScene scene(images);
   try {
     scene.LoadFromStream(in, version);
   } catch (const orvi::EOrviError&) {
@@ -51,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Paint(scene);
 
   // What the writer wrote always reads back, in the form of the newest version.
-  orvi::test::TTestScene fresh(kSceneSize, kSceneSize);
+  TPictureScene fresh(images);
   saved.SetPosition(0);
   fresh.LoadFromStream(saved, 144);
   orvi::TMemoryStream again = SaveOf(fresh);

@@ -5,6 +5,7 @@
 //
 // The players of films install the maker; a control asked for a motion before then raises.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +30,16 @@ class TOrviMotion {
   virtual bool Step() = 0;
   // The end was reached without repeating.
   virtual bool IsFinished() const = 0;
+  // What the animated pictures ask of their film. Until a film player overrides them, a motion
+  // has no length, stays at tick 0 and ignores a rewind or a new elapsed time.
+  // Back to the film's start: not finished, elapsed 0.
+  virtual void Rewind() {}
+  // The film length in ticks of 1/60 s.
+  virtual std::int32_t FrameCount() const { return 0; }
+  // The tick computed by the last step.
+  virtual std::int32_t GetTick() const { return 0; }
+  // Film time since the start, in milliseconds.
+  virtual void SetElapsed(std::int32_t /*milliseconds*/) {}
 
  private:
   TOrviControl* m_control = nullptr;

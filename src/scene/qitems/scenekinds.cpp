@@ -1,5 +1,6 @@
 #include "scene/qitems/scenekinds.h"
 
+#include "scene/qitemex/images.h"
 #include "scene/qitems/baselist.h"
 #include "scene/qitems/objecttypes.h"
 #include "scene/qitems/orvicabinet.h"
@@ -7,6 +8,7 @@
 namespace orvi {
 
 void RegisterSceneKinds() {
+  RegisterKind(QT_IMAGES, [](TOrviBaseList& scene) { return NewObject<TOrviImages>(scene); });
   RegisterKind(QT_CABINET, [](TOrviBaseList& scene) { return NewObject<TOrviCabinet>(scene); });
 }
 
