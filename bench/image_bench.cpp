@@ -12,6 +12,7 @@
 #include <stb/stb_image_resize.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -156,7 +157,7 @@ void PixmanScale(benchmark::State& state, TPixmanScale kind) {
         shrink ? PIXMAN_KERNEL_BOX : PIXMAN_KERNEL_LINEAR, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 4,
         4);
     pixman_image_set_filter(src, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, count);
-    free(params);
+    std::free(params);
   }
   for (auto _ : state) {
     pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, s.newW, s.newH);
