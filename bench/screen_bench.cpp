@@ -131,9 +131,13 @@ class TRatioReporter : public TRateReporter {
     std::ostringstream line;
     line << std::left << std::setw(32) << entry.Routine << std::setw(16) << arguments
          << std::setw(10) << RowCodeName(code) << std::right << std::setw(7)
-         << ratio(Rate("BM_Memcpy/" + arguments)) << std::setw(9)
-         << ratio(Rate(std::string(entry.Peer) + "/" + arguments)) << "  " << std::left
-         << std::setw(20) << Shown(entry.Peer) << std::right;
+         << ratio(Rate("BM_Memcpy/" + arguments)) << std::setw(9);
+    if (entry.Peer != nullptr) {
+      line << ratio(Rate(std::string(entry.Peer) + "/" + arguments)) << "  " << std::left
+           << std::setw(20) << Shown(entry.Peer) << std::right;
+    } else {
+      line << "" << std::setw(22) << "";
+    }
     if (entry.Plain != nullptr) {
       line << std::setw(7) << ratio(Rate(entry.Plain + coded)) << " " << std::left << std::setw(16)
            << Shown(entry.Plain) << std::right;

@@ -48,7 +48,8 @@ void RegisterCoded(const std::string& name, const TBody& body, TArguments argume
 void RegisterPlain(const std::string& name, const TBody& body, TArguments arguments);
 
 // One line of the ratio table: a routine (timed in each coding), the peer that does the same work
-// over the same bytes, and optionally the plain routine this one varies (in the same coding).
+// over the same bytes (null where memcpy is the only measure, as for a set-up), and optionally the
+// plain routine this one varies (in the same coding).
 // GeneralPeerAt16 marks a pixman peer that has no fast path at 16 bits, where its ratio is not a
 // like-for-like win.
 struct TRatioLine {
