@@ -277,7 +277,7 @@ TEST_F(BuiltinsSystem, GetDisplayModeInsideTheTableOnly) {
     for (TCustomParam* v : {&r, &w, &h, &b, &f}) v->SetInt(7);
   };
   TModeScreen screen;
-  screen.Modes = {{640, 480, 16, 60}, {800, 600, 32, 75}};
+  screen.Modes = {{640, 480, 16, 60, {}}, {800, 600, 32, 75, {}}};
   ScreenMan = &screen;
   for (const char* index : {"-1", "2", "-2147483648", "2147483647"}) {
     SCOPED_TRACE(index);

@@ -65,7 +65,7 @@ class TRecordingScene : public TFakeScene {
 class TFakeScreen : public TScreenManagerLink {
  public:
   std::int32_t ModeCount() const override { return 3; }
-  TDisplayMode GetMode(std::int32_t) const override { return {640, 480, 32, 60}; }
+  TDisplayMode GetMode(std::int32_t) const override { return {640, 480, 32, 60, {}}; }
 };
 
 class TFakeMidi : public TMidiManagerLink {
