@@ -12,6 +12,7 @@
 #include "host/view/gameini.h"
 #include "host/view/view.h"
 #include "platform/folders.h"
+#include "platform/freetype_fonts.h"
 #include "platform/gtk_dialogs.h"
 #include "platform/sdl_shell.h"
 
@@ -48,5 +49,9 @@ int main(int argc, char** argv) {
     start.UserGameIni = *config + "/" + orvi::kGameIniUserFolder + "/" + orvi::kGameIniName;
   }
   start.Err = &std::cerr;
+  // The toolbar's captions; the one font layer of the program.
+  orvi::platform::TFreeTypeFonts fonts({});
+  start.Captions = &fonts.Captions();
+  start.JapaneseSystem = [] { return orvi::platform::SystemLocaleIsJapanese(); };
   return orvi::PlayerMain(start);
 }

@@ -15,9 +15,9 @@
 namespace orvi {
 
 enum class TMessageIcon : std::uint8_t { Information, Warning };
-enum class TMessageButtons : std::uint8_t { Ok, OkCancel };
+enum class TMessageButtons : std::uint8_t { Ok, OkCancel, YesNo, YesNoCancelAll };
 // NotShown: no box could be shown, so no user answered.
-enum class TMessageResult : std::uint8_t { Ok, Cancel, NotShown };
+enum class TMessageResult : std::uint8_t { Ok, Cancel, NotShown, Yes, No, NoToAll, YesToAll };
 
 struct TMessageRequest {
   std::string Text;  // system text
