@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "host/hostlinks.h"
 #include "host/input_recorder.h"
 #include "host/view/view.h"
+#include "platform/freetype_fonts.h"
 #include "platform/sdl_shell.h"
 #include "scene/basepanel.h"
 
@@ -24,7 +26,8 @@ constexpr platform::TShellMessage kDone = 0x7001;
 class InputSdl : public testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    // The dummy driver unless the run names another (the cursor test under a virtual X display).
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
     ResetHostGlobals();
     std::string error;
     m_shell = platform::CreateSdlShell(error);
@@ -274,6 +277,59 @@ TEST_F(InputSdl, ACursorImageAndTheArrow) {
   image.Pixels.resize(3);
   m_shell->SetCursorImage(&image);
   EXPECT_EQ(SDL_GetCursor(), SDL_GetDefaultCursor());
+}
+
+TEST_F(InputSdl, TheToolbarBandIsDrawnOverTheWindowsPicture) {
+  platform::TDisplay& display = m_shell->ScreenDevice();
+  ASSERT_NE(display.OpenPicture(640, 480, 32), nullptr);
+  std::vector<std::uint32_t> band(640 * kDockHeight, 0x123456);
+  band[5 * 640 + 7] = 0xABCDEF;
+  display.ComposeHook = [&] { m_shell->DrawBand(0, 0, 640, kDockHeight, band.data()); };
+  display.ShowPicture(0, kDockHeight);
+  std::int32_t w = 0, h = 0;
+  std::vector<std::uint32_t> pixels;
+  ASSERT_TRUE(platform::ReadShellPicture(*m_shell, w, h, pixels));
+  ASSERT_EQ(w, 640);
+  ASSERT_EQ(h, 480 + kDockHeight);
+  EXPECT_EQ(pixels[0] & 0xFFFFFF, 0x123456u);
+  EXPECT_EQ(pixels[5 * 640 + 7] & 0xFFFFFF, 0xABCDEFu);
+  EXPECT_EQ(pixels[(kDockHeight - 1) * 640 + 639] & 0xFFFFFF, 0x123456u);
+  // Below the band the picture (never written: black).
+  EXPECT_EQ(pixels[kDockHeight * 640] & 0xFFFFFF, 0u);
+  display.ComposeHook = nullptr;
+  display.ClosePicture();
+}
+
+TEST(InputToolbar, CaptionsAreDrawnCentredWithTheDesktopFace) {
+  platform::TFreeTypeFonts fonts({});
+  if (fonts.Catalog().Faces().empty()) GTEST_SKIP() << "no fonts installed";
+  TToolbar toolbar;
+  toolbar.Buttons.push_back({"終了", kToolbarButtonWidth, kToolbarButtonHeight, nullptr});
+  toolbar.Buttons.push_back({"画面切替", kToolbarButtonWidth, kToolbarButtonHeight, nullptr});
+  const std::int32_t width = 2 * kToolbarButtonWidth;
+  const std::vector<std::uint32_t> band = PaintToolbarBand(toolbar, width, fonts.Captions());
+  ASSERT_EQ(band.size(), static_cast<std::size_t>(width * kDockHeight));
+  for (int b = 0; b < 2; ++b) {
+    SCOPED_TRACE(b);
+    // The caption's ink inside the button's edges: dark pixels, their box centred.
+    std::int32_t left = width, right = -1, top = kDockHeight, bottom = -1;
+    for (std::int32_t y = 3; y < 2 + kToolbarButtonHeight - 1; ++y) {
+      for (std::int32_t x = b * kToolbarButtonWidth + 1; x < (b + 1) * kToolbarButtonWidth - 1;
+           ++x) {
+        const std::uint32_t p = band[static_cast<std::size_t>(y) * width + x];
+        if (((p >> 8) & 0xFF) < 0x60) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+      }
+    }
+    ASSERT_GE(right, left);
+    const std::int32_t centre = b * kToolbarButtonWidth + kToolbarButtonWidth / 2;
+    EXPECT_NEAR((left + right) / 2.0, centre, 3.0);
+    EXPECT_NEAR((top + bottom) / 2.0, 2 + kToolbarButtonHeight / 2.0, 3.0);
+  }
 }
 
 }  // namespace
