@@ -4,20 +4,19 @@
 
 #include "core/streams.h"
 #include "graphics/dibsfc.h"
+#include "graphics/icon.h"
 
 namespace orvi {
 
 bool DecodeCursorFile(const std::string& data, platform::TCursorImage& image) {
   if (data.empty()) return false;
   TDIBSurface surface;
-  TSaveOption options;
+  TPoint hotSpot;
   try {
     TMemoryStream stream;
     stream.Write(data.data(), static_cast<std::int64_t>(data.size()));
-    stream.Seek(0, 0);
-    std::int64_t key = -1;
-    bool is32 = false;
-    surface.ReadIconFile(stream, true, false, key, true, is32, options);
+    stream.SetPosition(0);
+    ReadCursorPicture(stream, surface, hotSpot);
   } catch (const std::exception&) {
     return false;
   }
@@ -36,8 +35,8 @@ bool DecodeCursorFile(const std::string& data, platform::TCursorImage& image) {
           a << 24 | std::uint32_t{c.R} << 16 | std::uint32_t{c.G} << 8 | c.B;
     }
   }
-  image.HotX = options.HotSpot.X;
-  image.HotY = options.HotSpot.Y;
+  image.HotX = hotSpot.X;
+  image.HotY = hotSpot.Y;
   return true;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// The scene panel's mouse cursor on the main window: a game's cursor file (".cur", or an icon)
-// decoded by the picture reader and shown as the window's colour cursor, with its alpha and hot
-// spot; the default arrow for a missing or unreadable file.
+// The scene panel's mouse cursor on the main window: a game's cursor file (".cur", ".ani" by its
+// first frame, or an icon) decoded by the picture reader and shown as the window's colour cursor,
+// with its alpha and hot spot; the default arrow for a missing or unreadable file.
 
 #include <cstdint>
 #include <string>
