@@ -43,7 +43,7 @@ int ShellOpen(const std::string& target) {
 }
 
 TDisplay& TAppShell::ScreenDevice() {
-  // Stateless but for its composition hook, which nothing sets on a display without a picture.
+  // Stateless but for its composition hook, which it never calls: it has no picture.
   static TNullDisplay none;
   return none;
 }

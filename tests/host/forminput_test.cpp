@@ -24,6 +24,7 @@
 #include "scene/basepanel.h"
 #include "scene/cursorport.h"
 #include "script/project/project.h"
+#include "script/project/project_host.h"
 
 namespace orvi::test {
 namespace {
@@ -624,6 +625,26 @@ TEST_F(InputWindow, TheExitQuestion) {
     }
   }
   StopFlag = 0;
+}
+
+TEST_F(InputWindow, TheProjectsYesNoBoxAnswersYesOrNo) {
+  Open();
+  struct TCase {
+    platform::TBoxResult Answer;
+    TMessageResult Result;
+  };
+  const TCase kCases[] = {
+      {platform::TBoxResult::Yes, TMessageResult::Yes},
+      {platform::TBoxResult::No, TMessageResult::No},
+      {platform::TBoxResult::NotShown, TMessageResult::NotShown},
+  };
+  for (const TCase& c : kCases) {
+    m_dialogs.Answers.push_back(c.Answer);
+    EXPECT_EQ(ShowProjectMessage("質問", "題", TMessageIcon::Information, TMessageButtons::YesNo),
+              c.Result);
+    ASSERT_FALSE(m_dialogs.Shown.empty());
+    EXPECT_EQ(m_dialogs.Shown.back().Buttons, platform::kBoxYes | platform::kBoxNo);
+  }
 }
 
 TEST_F(InputWindow, TheToolbarsButtonsDoWhatTheirLabelsSay) {
