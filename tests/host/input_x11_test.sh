@@ -27,7 +27,8 @@ xdotool mousemove --window "$wid" 80 10 click 1
 xdotool mousemove --window "$wid" 300 300 click 1
 xdotool key Escape
 wait "$pid"
-status=0
+status=$?
+[ "$status" = 0 ] || echo "the window's program ended with $status"
 for line in "key 65" "key 13" "key 116" "click 0" "click 1" "key 27"; do
   grep -qx "$line" "$out" || { echo "missing: $line"; status=1; }
 done
