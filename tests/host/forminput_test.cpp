@@ -23,6 +23,8 @@
 #include "platform/fake_display.h"
 #include "scene/basepanel.h"
 #include "scene/cursorport.h"
+#include "scene/qitems/baselist.h"
+#include "scene/qitems/orvibase.h"
 #include "script/project/project.h"
 #include "script/project/project_host.h"
 
@@ -275,6 +277,32 @@ TEST_F(InputWindow, AWindowThatStartsWithoutFocusWaitsForIt) {
   EXPECT_FALSE(m_view->InputEnabled);
   m_view->HandleInput({TInputKind::FocusGained});
   EXPECT_TRUE(m_view->InputEnabled);
+  m_view->LoopThread->Suspend();
+}
+
+TEST_F(InputWindow, WithoutATestSceneTheInputReachesTheGlobalScene) {
+  Open();
+  m_view->InputScene = nullptr;
+  m_view->StartActivation();
+  TOrviBaseList* scene = GlobalScene();
+  ASSERT_NE(scene, nullptr);
+  m_view->HandleInput({TInputKind::MouseMove, TMouseButton::None, 30, 40 + kDockHeight});
+  m_view->HandleInput({TInputKind::MouseDown, TMouseButton::Right, 30, 40 + kDockHeight});
+  m_view->WMKeyDown(0x41, false);
+  for (std::int32_t layer : {0, 1}) {
+    SCOPED_TRACE(layer);
+    EXPECT_EQ(scene->GetLayer(layer)->GetMousePos(), (TPoint{30, 40}));
+    EXPECT_TRUE(scene->GetLayer(layer)->IsRightPushed());
+    EXPECT_FALSE(scene->GetLayer(layer)->IsLeftPushed());
+  }
+  EXPECT_TRUE(scene->IsKeyDown(0x41));
+  // The press is the scene's from its next input pass.
+  scene->UpdateInput();
+  EXPECT_TRUE(scene->IsKeyClicked(0x41));
+  m_view->HandleInput({TInputKind::MouseUp, TMouseButton::Right, 30, 40 + kDockHeight});
+  m_view->WMKeyUp(0x41);
+  EXPECT_FALSE(scene->GetLayer(1)->IsRightPushed());
+  EXPECT_FALSE(scene->IsKeyDown(0x41));
   m_view->LoopThread->Suspend();
 }
 
