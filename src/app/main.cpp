@@ -55,5 +55,7 @@ int main(int argc, char** argv) {
   start.Err = &std::cerr;
   start.FontCatalog = &fonts.Catalog();
   start.FontRasterizer = &fonts.Rasterizer();
+  start.Captions = &fonts.Captions();
+  start.JapaneseSystem = [] { return orvi::platform::SystemLocaleIsJapanese(); };
   return orvi::PlayerMain(start);
 }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/charset.h"
 #include "platform/fake_display.h"
@@ -132,6 +133,23 @@ class TSdlDisplay : public TDisplay {
     SDL_RenderPresent(m_renderer);
   }
 
+  // One band over the picture, inside a composition.
+  void DrawBand(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
+                const std::uint32_t* pixels) {
+    if (m_renderer == nullptr || m_texture == nullptr || width <= 0 || height <= 0) return;
+    if (m_band == nullptr || width != m_bandWidth || height != m_bandHeight) {
+      if (m_band != nullptr) SDL_DestroyTexture(m_band);
+      m_band = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                 width, height);
+      m_bandWidth = m_band != nullptr ? width : 0;
+      m_bandHeight = m_band != nullptr ? height : 0;
+      if (m_band == nullptr) return;
+    }
+    SDL_UpdateTexture(m_band, nullptr, pixels, width * 4);
+    const SDL_Rect place{left, top, width, height};
+    SDL_RenderCopy(m_renderer, m_band, nullptr, &place);
+  }
+
   // Reads the composed window, XRGB8888 rows top first, for tests; false when it cannot.
   bool ReadBack(std::int32_t& width, std::int32_t& height, std::vector<std::uint32_t>& pixels) {
     if (m_renderer == nullptr || SDL_GetRendererOutputSize(m_renderer, &width, &height) != 0) {
@@ -146,6 +164,9 @@ class TSdlDisplay : public TDisplay {
   // Before the window goes.
   void DropRenderer() {
     ClosePicture();
+    if (m_band != nullptr) SDL_DestroyTexture(m_band);
+    m_band = nullptr;
+    m_bandWidth = m_bandHeight = 0;
     if (m_renderer != nullptr) SDL_DestroyRenderer(m_renderer);
     m_renderer = nullptr;
   }
@@ -213,13 +234,81 @@ class TSdlDisplay : public TDisplay {
   SDL_Renderer* m_renderer = nullptr;
   SDL_Texture* m_texture = nullptr;
   TPicture m_picture;
+  SDL_Texture* m_band = nullptr;
+  std::int32_t m_bandWidth = 0, m_bandHeight = 0;
 };
+
+TMouseButton ButtonOf(Uint8 button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT:
+      return TMouseButton::Left;
+    case SDL_BUTTON_RIGHT:
+      return TMouseButton::Right;
+    case SDL_BUTTON_MIDDLE:
+      return TMouseButton::Middle;
+    default:
+      return TMouseButton::None;
+  }
+}
+
+// The window's input event of an SDL event, when it is one.
+std::optional<TInputEvent> InputOf(const SDL_Event& e) {
+  TInputEvent in;
+  switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      in.Kind = e.type == SDL_MOUSEBUTTONDOWN ? TInputKind::MouseDown : TInputKind::MouseUp;
+      in.Button = ButtonOf(e.button.button);
+      if (in.Button == TMouseButton::None) return std::nullopt;
+      in.X = e.button.x;
+      in.Y = e.button.y;
+      return in;
+    case SDL_MOUSEMOTION:
+      in.Kind = TInputKind::MouseMove;
+      in.X = e.motion.x;
+      in.Y = e.motion.y;
+      return in;
+    case SDL_MOUSEWHEEL: {
+      // Positive is away from the user unless the system flips the direction.
+      const Sint32 away = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      if (away == 0) return std::nullopt;
+      in.Kind = away > 0 ? TInputKind::WheelUp : TInputKind::WheelDown;
+      int x = 0, y = 0;
+      SDL_GetMouseState(&x, &y);
+      in.X = x;
+      in.Y = y;
+      return in;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const std::int32_t key = VirtualKeyOfScancode(e.key.keysym.scancode);
+      if (key < 0) return std::nullopt;
+      in.Kind = e.type == SDL_KEYDOWN ? TInputKind::KeyDown : TInputKind::KeyUp;
+      in.Key = key;
+      in.Repeat = e.key.repeat != 0;
+      return in;
+    }
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        in.Kind = TInputKind::FocusGained;
+        return in;
+      }
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        in.Kind = TInputKind::FocusLost;
+        return in;
+      }
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
 
 class TSdlShell : public TAppShell {
  public:
   explicit TSdlShell(Uint32 eventType) : m_eventType(eventType) {}
   ~TSdlShell() override {
     m_display.DropRenderer();
+    if (m_cursor != nullptr) SDL_FreeCursor(m_cursor);
     if (m_window != nullptr) SDL_DestroyWindow(m_window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     SDL_Quit();
@@ -235,6 +324,8 @@ class TSdlShell : public TAppShell {
       return false;
     }
     m_display.SetWindow(m_window);
+    // A game is watched, not typed at: the screen saver stays off while the player runs.
+    SDL_DisableScreenSaver();
     return true;
   }
   void SetCaption(const std::string& caption) override {
@@ -292,6 +383,8 @@ class TSdlShell : public TAppShell {
       }
       if (event.type == m_eventType && handler) {
         handler(static_cast<TShellMessage>(event.user.code));
+      } else if (OnInput) {
+        if (const auto input = InputOf(event)) OnInput(*input);
       }
     }
   }
@@ -300,8 +393,65 @@ class TSdlShell : public TAppShell {
   const TDisplay& Display() const override { return m_display; }
   TDisplay& ScreenDevice() override { return m_display; }
 
+  bool StartsActive() const override {
+    SDL_Window* focus = SDL_GetKeyboardFocus();
+    return focus == nullptr || focus == m_window;
+  }
+  void SetPopupStyle(bool full) override {
+    if (m_window == nullptr) return;
+    SDL_SetWindowBordered(m_window, full ? SDL_FALSE : SDL_TRUE);
+    SDL_SetWindowAlwaysOnTop(m_window, full ? SDL_TRUE : SDL_FALSE);
+  }
+  TWindowPlacement GetPlacement() const override {
+    TWindowPlacement p;
+    if (m_window == nullptr) return p;
+    int x = 0, y = 0, w = 0, h = 0, top = 0, left = 0;
+    SDL_GetWindowPosition(m_window, &x, &y);
+    SDL_GetWindowSize(m_window, &w, &h);
+    if (SDL_GetWindowBordersSize(m_window, &top, &left, nullptr, nullptr) != 0) top = left = 0;
+    return {x - left, y - top, w, h};
+  }
+  void SetPlacement(const TWindowPlacement& placement) override {
+    SetClientSize(placement.Width, placement.Height);
+    SetPosition(placement.Left, placement.Top);
+  }
+  bool GetMousePosition(std::int32_t& x, std::int32_t& y) const override {
+    if (m_window == nullptr) return false;
+    int gx = 0, gy = 0, wx = 0, wy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    SDL_GetWindowPosition(m_window, &wx, &wy);
+    x = gx - wx;
+    y = gy - wy;
+    return true;
+  }
+  void WarpMouse(std::int32_t x, std::int32_t y) override {
+    if (m_window != nullptr) SDL_WarpMouseInWindow(m_window, x, y);
+  }
+  void SetCursorImage(const TCursorImage* image) override {
+    SDL_Cursor* made = nullptr;
+    if (image != nullptr && image->Width > 0 && image->Height > 0 &&
+        image->Pixels.size() == static_cast<std::size_t>(image->Width) * image->Height) {
+      SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+          const_cast<std::uint32_t*>(image->Pixels.data()), image->Width, image->Height, 32,
+          image->Width * 4, SDL_PIXELFORMAT_ARGB8888);
+      if (surface != nullptr) {
+        made = SDL_CreateColorCursor(surface, image->HotX, image->HotY);
+        SDL_FreeSurface(surface);
+      }
+    }
+    // A cursor that cannot be made shows the arrow.
+    SDL_SetCursor(made != nullptr ? made : SDL_GetDefaultCursor());
+    if (m_cursor != nullptr) SDL_FreeCursor(m_cursor);
+    m_cursor = made;
+  }
+  void DrawBand(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
+                const std::uint32_t* pixels) override {
+    m_display.DrawBand(left, top, width, height, pixels);
+  }
+
  private:
   Uint32 m_eventType;
+  SDL_Cursor* m_cursor = nullptr;
   SDL_Window* m_window = nullptr;
   TSdlDisplay m_display;
   bool m_quit = false;

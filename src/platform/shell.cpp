@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <time.h>
 #include <cerrno>
 #include <thread>
 
@@ -42,9 +43,49 @@ int ShellOpen(const std::string& target) {
 }
 
 TDisplay& TAppShell::ScreenDevice() {
-  // Stateless but for its composition hook, which nothing sets on a display without a picture.
+  // Stateless but for its composition hook, which it never calls: it has no picture.
   static TNullDisplay none;
   return none;
+}
+
+void TAppShell::Sleep(std::int32_t milliseconds) {
+  if (milliseconds <= 0) return;
+  // <chrono> cannot be compiled to the system's code page; nanosleep is the same wait.
+  timespec left{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+void TNullShell::SetPlacement(const TWindowPlacement& placement) {
+  Left = placement.Left;
+  Top = placement.Top;
+  ClientWidth = placement.Width;
+  ClientHeight = placement.Height;
+}
+
+bool TNullShell::GetMousePosition(std::int32_t& x, std::int32_t& y) const {
+  x = MouseX;
+  y = MouseY;
+  return true;
+}
+
+void TNullShell::WarpMouse(std::int32_t x, std::int32_t y) {
+  MouseX = x;
+  MouseY = y;
+}
+
+void TNullShell::SetCursorImage(const TCursorImage* image) {
+  if (image != nullptr) {
+    Cursor = *image;
+  } else {
+    Cursor.reset();
+  }
+}
+
+void TNullShell::DrawBand(std::int32_t left, std::int32_t top, std::int32_t width,
+                          std::int32_t height, const std::uint32_t* pixels) {
+  BandPlace = {left, top, width, height};
+  Band.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
 }
 
 bool TNullShell::CreateMainWindow(const std::string& caption, std::int32_t clientWidth,

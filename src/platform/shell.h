@@ -26,6 +26,45 @@ std::optional<TScreenRect> TaskBarBand(const TScreenRect& bounds, const TScreenR
 // A private message of the player (its window-message number, such as 0x6B1).
 using TShellMessage = std::uint32_t;
 
+enum class TInputKind : std::uint8_t {
+  MouseDown,
+  MouseUp,
+  MouseMove,
+  WheelDown,  // turned towards the user
+  WheelUp,
+  KeyDown,
+  KeyUp,
+  FocusGained,
+  FocusLost,
+};
+
+enum class TMouseButton : std::uint8_t { None, Left, Right, Middle };
+
+// One input event of the main window. X and Y are client-area pixels (the mouse's position for
+// the mouse and wheel events); Key is a Windows virtual-key code 0..255 (VirtualKeyOfScancode).
+struct TInputEvent {
+  TInputKind Kind = TInputKind::MouseMove;
+  TMouseButton Button = TMouseButton::None;
+  std::int32_t X = 0, Y = 0;
+  std::int32_t Key = 0;
+  // A key-down the keyboard's auto-repeat made.
+  bool Repeat = false;
+  bool operator==(const TInputEvent&) const = default;
+};
+
+// The window's outer top-left corner and its client size.
+struct TWindowPlacement {
+  std::int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+  bool operator==(const TWindowPlacement&) const = default;
+};
+
+// A colour mouse cursor: Width x Height pixels 0xAARRGGBB, top row first, and its hot spot.
+struct TCursorImage {
+  std::int32_t Width = 0, Height = 0;
+  std::vector<std::uint32_t> Pixels;
+  std::int32_t HotX = 0, HotY = 0;
+};
+
 class TAppShell {
  public:
   virtual ~TAppShell() = default;
@@ -58,10 +97,39 @@ class TAppShell {
   // by default a null display (no device).
   virtual TDisplay& ScreenDevice();
 
+  // Whether the window may count as active once shown: it holds the keyboard focus, or the
+  // window system reports no focus at all (a dummy driver, a bare X server without a window
+  // manager), where no focus event would ever come.
+  virtual bool StartsActive() const { return true; }
+  // The full-screen window style: no caption or border, and kept above other windows; false
+  // gives both back.
+  virtual void SetPopupStyle(bool) {}
+  virtual TWindowPlacement GetPlacement() const { return {}; }
+  // Moves the window to the placement's corner and gives it the placement's client size.
+  virtual void SetPlacement(const TWindowPlacement&) {}
+  // The mouse's position in client-area pixels; false when it is not known.
+  virtual bool GetMousePosition(std::int32_t&, std::int32_t&) const { return false; }
+  // Moves the mouse to client-area pixels (nothing where the window system refuses it).
+  virtual void WarpMouse(std::int32_t, std::int32_t) {}
+  // Shows `image` as the window's mouse cursor; null for the default arrow.
+  virtual void SetCursorImage(const TCursorImage*) {}
+  // Draws a 32-bit band (0x00RRGGBB, top row first) at (left, top) of the client area over the
+  // window's picture; called from the display's composition hook. Nothing without a picture.
+  virtual void DrawBand(std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                        const std::uint32_t*) {}
+  // Waits, on the main thread.
+  virtual void Sleep(std::int32_t milliseconds);
+
   // Called by the loop when the window's picture must be drawn again (it was uncovered); unset
   // does nothing.
   std::function<void()> OnExpose;
+  // Called by the loop for each input event of the window, in order; unset drops them.
+  std::function<void(const TInputEvent&)> OnInput;
 };
+
+// The Windows virtual-key code (0..255) of a key's scancode (its USB usage id, as SDL counts
+// scancodes), or -1 for a key without one, which sends nothing.
+std::int32_t VirtualKeyOfScancode(std::int32_t scancode);
 
 // The shell without a display: it records what the engine asks of the window, and its loop hands
 // out the posted messages and returns once none is left, since nobody is there to close a window
@@ -81,6 +149,17 @@ class TNullShell : public TAppShell {
   bool Terminating() const override { return false; }
   const TDisplay& Display() const override { return *m_display; }
   TDisplay& ScreenDevice() override { return *m_device; }
+  bool StartsActive() const override { return Active; }
+  void SetPopupStyle(bool full) override { PopupStyles.push_back(full); }
+  TWindowPlacement GetPlacement() const override { return {Left, Top, ClientWidth, ClientHeight}; }
+  void SetPlacement(const TWindowPlacement& placement) override;
+  bool GetMousePosition(std::int32_t& x, std::int32_t& y) const override;
+  void WarpMouse(std::int32_t x, std::int32_t y) override;
+  void SetCursorImage(const TCursorImage* image) override;
+  void DrawBand(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
+                const std::uint32_t* pixels) override;
+  // Counts the wait instead.
+  void Sleep(std::int32_t milliseconds) override { Slept += milliseconds; }
 
   // Replaces the screens (a TNullDisplay at first); the display must outlive the shell.
   void SetDisplay(const TDisplay& display) { m_display = &display; }
@@ -103,6 +182,18 @@ class TNullShell : public TAppShell {
   std::vector<TShellMessage> Posted;
   std::vector<TShellMessage> Handled;
   int Runs = 0;
+  // StartsActive's answer.
+  bool Active = true;
+  // Each SetPopupStyle, in order.
+  std::vector<bool> PopupStyles;
+  // The mouse as the window knows it, moved by WarpMouse.
+  std::int32_t MouseX = 0, MouseY = 0;
+  // The cursor shown: none for the arrow.
+  std::optional<TCursorImage> Cursor;
+  // The last band drawn, and where.
+  TWindowPlacement BandPlace;
+  std::vector<std::uint32_t> Band;
+  std::int32_t Slept = 0;
 
  private:
   TNullDisplay m_nullDisplay;

@@ -36,6 +36,20 @@ class TForwardingShell : public platform::TAppShell {
   bool Terminating() const override { return m_to.Terminating(); }
   const platform::TDisplay& Display() const override { return m_to.Display(); }
   platform::TDisplay& ScreenDevice() override { return m_to.ScreenDevice(); }
+  bool StartsActive() const override { return m_to.StartsActive(); }
+  void SetPopupStyle(bool full) override { m_to.SetPopupStyle(full); }
+  platform::TWindowPlacement GetPlacement() const override { return m_to.GetPlacement(); }
+  void SetPlacement(const platform::TWindowPlacement& p) override { m_to.SetPlacement(p); }
+  bool GetMousePosition(std::int32_t& x, std::int32_t& y) const override {
+    return m_to.GetMousePosition(x, y);
+  }
+  void WarpMouse(std::int32_t x, std::int32_t y) override { m_to.WarpMouse(x, y); }
+  void SetCursorImage(const platform::TCursorImage* image) override { m_to.SetCursorImage(image); }
+  void DrawBand(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
+                const std::uint32_t* pixels) override {
+    m_to.DrawBand(left, top, width, height, pixels);
+  }
+  void Sleep(std::int32_t ms) override { m_to.Sleep(ms); }
 
  private:
   platform::TNullShell& m_to;

@@ -54,10 +54,11 @@ class TScreenManager : public TScreenManagerLink, public TSceneDisplay {
   // Windowed (-1) or full screen in mode i. Nothing when i is the current index. A full-screen
   // mode the display refuses, and any index outside -1 .. ModeCount - 1, ends windowed (Index
   // -1), which the caller sees by comparing Index with what it asked for.
-  void SetIndex(std::int32_t i);
+  void SetIndex(std::int32_t i) override;
+  std::int32_t CurrentIndex() const override { return Index; }
   // Releases the window's picture, frees the back buffer; Index -2. FullScreen keeps its value
   // until the next device.
-  void FreeDX();
+  void FreeDX() override;
   // The window's picture as a present target (cached until ReleaseScreenDC), or null without a
   // back buffer or a picture.
   TPresentTarget* GetScreenDC();

@@ -33,6 +33,9 @@ class TMediaStartup {
   virtual void MediaInit(const TScreenRequest& request) = 0;
   // Frees what MediaInit made; ScreenMan is null after it. Safe without a MediaInit.
   virtual void MediaFinal() = 0;
+  // Around a display change: the media let go of the device, then take it up again.
+  virtual void MediaSuspend() {}
+  virtual void MediaResume() {}
 };
 
 // A windowed screen manager (host/dshows/screenman.h) on the window's display device (the null

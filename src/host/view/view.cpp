@@ -14,6 +14,7 @@
 #include "core/vrfiles/filemanager.h"
 #include "graphics/tesk/frame_list.h"
 #include "host/hostglobals.h"
+#include "host/view/cursorlayer.h"
 #include "host/view/fontfiles.h"
 #include "host/view/gameini.h"
 #include "host/view/loopthread.h"
@@ -23,6 +24,7 @@
 #include "platform/resources.h"
 #include "platform/shell.h"
 #include "scene/basepanel.h"
+#include "scene/cursorport.h"
 #include "script/pages/page.h"
 #include "script/params/sysfuncs.h"
 #include "script/params/vartable.h"
@@ -94,6 +96,10 @@ TFormView::~TFormView() {
   if (!m_shutDown) m_media->MediaFinal();
   Panel.reset();
   m_shell.OnExpose = nullptr;
+  m_shell.OnInput = nullptr;
+  if (CursorPort == m_cursorPort.get()) CursorPort = nullptr;
+  m_shell.ScreenDevice().ComposeHook = nullptr;
+  HostWindow() = {};
   ProjectHost() = {};
   ScriptHost() = {};
   if (VrFileMan) {
@@ -156,12 +162,19 @@ void TFormView::WireHostHooks() {
   };
   VrFileMan->OnStop = [] { StopFlag = 1; };
   VrFileMan->OnCloseRequest = [this] { m_shell.Quit(); };
+  HostWindow().SetMouseX = [this](std::int32_t x) { SetMouseX(x); };
+  HostWindow().SetMouseY = [this](std::int32_t y) { SetMouseY(y); };
+  HostWindow().SetFullScreen = [this](bool full) { SetFullScreen(full); };
+  HostWindow().ApplyDisplayMode = [this] { ApplyDisplayMode(); };
+  WireInput();
 }
 
 void TFormView::BuildToolbar() {
   Toolbar = {};
-  Toolbar.Buttons.push_back({"終了", kToolbarButtonWidth, kToolbarButtonHeight, nullptr});
-  Toolbar.Buttons.push_back({"画面切替", kToolbarButtonWidth, kToolbarButtonHeight, nullptr});
+  Toolbar.Buttons.push_back(
+      {"終了", kToolbarButtonWidth, kToolbarButtonHeight, [this] { ConfirmExit(); }});
+  Toolbar.Buttons.push_back(
+      {"画面切替", kToolbarButtonWidth, kToolbarButtonHeight, [this] { ToggleFullScreen(); }});
   Dock.Height = Toolbar.Buttons[1].Height + 4;
 }
 
@@ -237,6 +250,8 @@ void TFormView::FormCreate() {
   // 9. The scene's panel (its input is wired with the window's input handling).
   TraceLog("TBasePanel.Create", 0);
   Panel = std::make_unique<TBasePanel>();
+  m_cursorPort = std::make_unique<TWindowCursorPort>(m_shell);
+  CursorPort = m_cursorPort.get();
   // 10. The variables and the built-in functions.
   ParamMan = std::make_unique<TParamCollection>();
   SysFuncMan = std::make_unique<TSysFuncMan>();
@@ -288,6 +303,24 @@ void TFormView::HandleMessage(platform::TShellMessage message) {
       break;
   }
   if (m_start.OnMessage) m_start.OnMessage(message);
+}
+
+void TFormView::ConfirmExit() {
+  // No script runs while the question is open.
+  const std::uint8_t wasStopped = StopFlag;
+  StopFlag = 1;
+  const std::string title = Project != nullptr ? Project->Title : m_title;
+  const bool japanese = m_start.JapaneseSystem ? m_start.JapaneseSystem() : true;
+  std::string text = japanese ? kConfirmExitJapanese : kConfirmExitEnglish;
+  text.replace(text.find("%s"), 2, title);
+  const platform::TBoxResult answer =
+      ShowBox(m_start, text, title, platform::TBoxIcon::Question,
+              platform::kBoxYes | platform::kBoxNo, platform::TBoxOwner::MainWindow);
+  if (answer == platform::TBoxResult::Yes) {
+    m_shell.Post(WM_CLOSE);
+  } else {
+    StopFlag = wasStopped;
+  }
 }
 
 void TFormView::FailAndClose(const std::string& text) {
@@ -353,6 +386,7 @@ int RunPlayer(TPlayerStart& start) {
       code = 1;
     } else {
       shell->Show();
+      view.StartActivation();
       shell->Run([&view](platform::TShellMessage m) { view.HandleMessage(m); });
       view.FormClose();
     }

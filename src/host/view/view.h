@@ -15,6 +15,7 @@
 
 #include "core/savepath.h"
 #include "host/view/mediastart.h"
+#include "platform/caption_painter.h"
 #include "platform/dialogs.h"
 #include "platform/font_rasterizer.h"
 #include "platform/fonts.h"
@@ -24,6 +25,7 @@
 namespace orvi {
 
 class TBasePanel;
+class TCursorPort;
 class TLoopThread;
 class TProject;
 class TVrFileManager;
@@ -48,6 +50,21 @@ inline constexpr std::int32_t kToolbarButtonHeight = 18;
 // The dock is its buttons' height and 4 pixels more.
 inline constexpr std::int32_t kDockHeight = kToolbarButtonHeight + 4;
 
+// The question of the exit button, with the game's title for %s.
+inline constexpr const char* kConfirmExitJapanese = "「%s」を終了しますか？";
+inline constexpr const char* kConfirmExitEnglish = "Do you want to exit %s?";
+// The window messages the window forwards or answers.
+inline constexpr std::uint32_t WM_WMPEVENT_FIRST = 0x680;
+inline constexpr std::uint32_t WM_WMPEVENT_SECOND = 0x681;
+inline constexpr std::uint32_t WM_VIDEOEVENT = 0x682;
+inline constexpr std::uint32_t WM_WMPEVENT_THIRD = 0x683;
+inline constexpr std::uint32_t WM_DISPLAYCHANGE = 0x007E;
+inline constexpr std::uint32_t WM_SYSCOMMAND = 0x0112;
+inline constexpr std::uint32_t SC_SCREENSAVE = 0xF140;
+inline constexpr std::uint32_t SC_MONITORPOWER = 0xF170;
+// The pixel size of the toolbar's captions.
+inline constexpr std::int32_t kToolbarCaptionSize = 12;
+
 struct TToolbarButton {
   std::string Caption;
   std::int32_t Width = kToolbarButtonWidth;
@@ -59,8 +76,38 @@ struct TToolbarButton {
 // The toolbar in the dock at the top of the window: borderless, one row of buttons.
 struct TToolbar {
   bool Border = false;
+  bool Visible = true;
   std::int32_t Height = kToolbarButtonHeight;
   std::vector<TToolbarButton> Buttons;
+};
+
+// The button of `toolbar` at (x, y) of its band (buttons side by side from the left, 2 pixels
+// below the band's top), or -1.
+std::int32_t ToolbarButtonAt(const TToolbar& toolbar, std::int32_t x, std::int32_t y);
+// The band of `width` x kDockHeight pixels (0x00RRGGBB, top row first): the dock's grey, each
+// button raised with its caption centred.
+std::vector<std::uint32_t> PaintToolbarBand(const TToolbar& toolbar, std::int32_t width,
+                                            platform::TCaptionPainter& captions);
+
+// What the window latches into the scene (the global scene root unless a test gives its own).
+class TInputScene {
+ public:
+  virtual ~TInputScene() = default;
+  // Whether there is a scene (Bases).
+  virtual bool Exists() const = 0;
+  // Layer 0 or 1.
+  virtual void SetHeld(std::int32_t layer, bool left, bool right) = 0;
+  virtual void SetMousePos(std::int32_t layer, std::int32_t x, std::int32_t y) = 0;
+  // The active layer's raw presses and wheel flags.
+  virtual void SetRawPress(bool left, bool right) = 0;
+  virtual void SetRawWheelDown() = 0;
+  virtual void SetRawWheelUp() = 0;
+  // Codes 0..255.
+  virtual void SetKeyDown(std::int32_t code, bool down) = 0;
+  virtual void SetKeyClicked(std::int32_t code, bool clicked) = 0;
+  virtual void ClearKeys() = 0;
+  virtual void ReleaseSurfaces() = 0;
+  virtual void RestoreSurfaces() = 0;
 };
 
 struct TDock {
@@ -95,6 +142,10 @@ struct TPlayerStart {
   // The installed fonts the glyph renderer lists and rasterises; null for none.
   const platform::TFontCatalog* FontCatalog = nullptr;
   platform::TFontRasterizer* FontRasterizer = nullptr;
+  // The toolbar's captions; null draws the buttons without them.
+  platform::TCaptionPainter* Captions = nullptr;
+  // Whether the system's language is Japanese; unset answers yes.
+  std::function<bool()> JapaneseSystem;
 };
 
 // The scene as a frame drives it.
@@ -151,6 +202,45 @@ class TFormView {
   std::function<void()> EndVideoFrame;
   // The scene the frames drive; null for the global scene.
   TFrameScene* Scene = nullptr;
+  // The scene the input goes to; null for the global scene.
+  TInputScene* InputScene = nullptr;
+
+  // Input (viewinput.cpp). One window event, as the shell hands it over.
+  void HandleInput(const platform::TInputEvent& event);
+  void PanelMouseDown(platform::TMouseButton button);
+  void PanelMouseUp();
+  // Panel coordinates.
+  void PanelMouseMove(std::int32_t x, std::int32_t y);
+  // Client coordinates, outside the panel.
+  void FormMouseMove(std::int32_t y);
+  void FormMouseWheelDown();
+  void FormMouseWheelUp();
+  // The one key path: auto-repeats and keys of 256 or more are dropped.
+  void WMKeyDown(std::int32_t key, bool repeat);
+  void WMKeyUp(std::int32_t key);
+  // The cursor to panel x (or y), the other coordinate kept.
+  void SetMouseX(std::int32_t x);
+  void SetMouseY(std::int32_t y);
+  // A window message: forwarded to the media library or answered; the result (0 for default
+  // handling).
+  std::int32_t WindowMessage(std::uint32_t message, std::uint32_t wParam, std::uint32_t lParam);
+  void ApplicationEventsDeactivate();
+  void ApplicationEventsActivate();
+  // The start-up's activation, once the window is shown: when the shell says it may count as
+  // active (StartsActive), else input would never be enabled.
+  void StartActivation();
+  void DXSoundRestore();
+
+  // Display (viewscreen.cpp).
+  void SetPopupStyle(bool full);
+  void SetFullScreen(bool full);
+  void ApplyDisplayMode();
+  void ToggleFullScreen();
+  void ConfirmExit();
+  // The toolbar band drawn over the window's picture (the display's composition hook).
+  void ComposeToolbar();
+  // Whether the toolbar band is shown now, and its height.
+  bool ToolbarShown() const;
 
   // The game sources: the game folder, then the program's resource archive and its own appended
   // archive without parameters; with them, the first parameter as the game folder and each
@@ -183,6 +273,19 @@ class TFormView {
   // once only).
   void FailAndClose(const std::string& text);
   TFrameScene& FrameScene();
+  TInputScene& Input();
+  void WireInput();
+  // The toolbar shown or hidden; the band is drawn again.
+  void ShowToolbar(bool shown);
+  std::int32_t SceneWidth() const;
+  std::int32_t SceneHeight() const;
+  // Client width = scene width, client height = scene height and the dock when shown.
+  void WindowedClientSize();
+  void CentreInWorkArea();
+  // The handles, PanelLeft, PanelTop and the panel's bounds after a display change.
+  void SetBoundsAfterSwitch();
+  // SetIndex; on an exception both stop flags and WM_CLOSE, and false.
+  bool SetScreenIndex(std::int32_t index);
 
   platform::TAppShell& m_shell;
   TPlayerStart& m_start;
@@ -191,6 +294,13 @@ class TFormView {
   TMediaStartup* m_media;
   bool m_shutDown = false;
   bool m_closing = false;
+  // The application's focus as activation last left it.
+  bool m_active = false;
+  platform::TWindowPlacement m_storedPlacement;
+  // The scene panel's cursor on this window, installed as CursorPort while the window lives.
+  std::unique_ptr<TCursorPort> m_cursorPort;
+  // The toolbar's click: the button pressed, until its release.
+  std::int32_t m_pressedButton = -1;
 };
 
 // The program's main block: the guard, then the settings dialog or the main window and its loop.
