@@ -638,6 +638,30 @@ TEST(GlyphDraw, AHugeBorderDrawsWhatTheWidestBorderDraws) {
   EXPECT_NE(draw(15, covered15), at16);
 }
 
+// Negative widths and offsets come from attributes as any number does; they draw as none.
+TEST(GlyphDraw, NegativeBorderAndShadowDrawPlain) {
+  auto draw = [](std::int32_t shadow, std::int32_t border, TRect& covered) {
+    auto record = HandRecord();
+    auto colour = Surface(60, 60, 32);
+    auto mask = Surface(60, 60, 8);
+    record->Draw(*colour, *mask, covered, kShadow, kBorder, kText, true, true, shadow, border,
+                 Rect(10, 20, 34, 50));
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < 60; ++y) {
+      for (int x = 0; x < 60; ++x) {
+        pixels.push_back(colour->GetPixel(x, y));
+        pixels.push_back(mask->GetPixel(x, y));
+      }
+    }
+    return pixels;
+  };
+  TRect plain;
+  TRect negative;
+  const std::vector<std::uint32_t> want = draw(0, 0, plain);
+  EXPECT_EQ(draw(-5, -3, negative), want);
+  EXPECT_EQ(negative, plain);
+}
+
 // ---- Goldens
 
 constexpr const char* kGoldenFace = "GoldenPixel";
