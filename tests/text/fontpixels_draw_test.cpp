@@ -766,6 +766,16 @@ std::string GoldenFile(const std::string& name) {
   return std::string(ORVI_GLYPH_GOLDEN_DIR) + "/" + name + ".png";
 }
 
+// A pixel face is centred by the default face's widths, whatever the rasteriser would say of it.
+TEST_F(GlyphGoldenTest, PixelFacesAreCentredByTheDefaultFace) {
+  Fake.MissingFaces = {kGoldenFace};
+  const std::optional<TAbcWidths> abc = FontPixelMan->GetCharAbcWidths(0x824F, kGoldenFace, 0, 20);
+  ASSERT_TRUE(abc.has_value());
+  EXPECT_EQ(abc, Fake.CharAbcWidths(kDefaultGlyphFace, 20, 0, 0x824F));
+  Fake.MissingFaces = {kDefaultGlyphFace};
+  EXPECT_FALSE(FontPixelMan->GetCharAbcWidths(0x824F, kGoldenFace, 0, 20).has_value());
+}
+
 TEST_F(GlyphGoldenTest, LinesAtThirtyTwoAndSixteenBits) {
   struct TGoldenCase {
     const char* Name;
