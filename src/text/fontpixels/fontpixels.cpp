@@ -230,6 +230,14 @@ TCharMetrics TFontPixelManager::GetCharMetrics(std::uint16_t code, const std::st
   return m;
 }
 
+std::optional<platform::TAbcWidths> TFontPixelManager::GetCharAbcWidths(std::uint16_t code,
+                                                                        const std::string& face,
+                                                                        std::uint8_t flags,
+                                                                        std::int32_t size) {
+  const std::string asked = FindInstalledFont(face) != nullptr ? face : kDefaultGlyphFace;
+  return m_rasterizer.CharAbcWidths(asked, size, flags, code);
+}
+
 void TFontPixelManager::RenderOutline(TFontPixel& record) {
   const TInstalledFont& font = OutlineFace(record.Face);
   TOutline outline;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,9 @@
 
 namespace orvi {
 
+class TCustomDIBX;
 class TDIBX;
+struct TRect;
 
 // The message when neither the face asked for nor the default face can serve a glyph.
 inline constexpr const char* kNoDefaultFont = "標準フォントがインストールされていません";
@@ -126,6 +129,21 @@ class TFontPixel {
   // The bitmap's size; 0 without one.
   std::int32_t GetWidth() const;
   std::int32_t GetHeight() const;
+
+  // Draws the glyph into `colour` and its 8-bit `mask` in the cell `cell` and gives the rectangle
+  // it covers (0, 0, 0, 0 without a bitmap, when nothing is drawn). The glyph is centred in the
+  // cell by its ABC widths (of the default face when its own face is not installed), then drawn
+  // plain (borderWidth and shadowOffset 0) or with a border of borderWidth pixels and a shadow
+  // shadowOffset pixels down and right, with its underline and strike-out bands. shortenRight
+  // takes the shadow offset off the right end of the text's bands (the last glyph of a run),
+  // shiftShadowLeft off the left end of the shadow's bands (the first glyph). The colours are
+  // pixel values of `colour`. The border's pixel work is held to kMaxGlyphBorder pixels; negative
+  // widths and offsets count as 0. Never raises; see text/fontpixels/fontpixels_draw.h for the
+  // pixel operations and their depths.
+  void Draw(TCustomDIBX& colour, TCustomDIBX& mask, TRect& covered, std::uint32_t shadowColour,
+            std::uint32_t borderColour, std::uint32_t textColour, bool shortenRight,
+            bool shiftShadowLeft, std::int32_t shadowOffset, std::int32_t borderWidth,
+            const TRect& cell);
 };
 
 using TFontPixelRef = std::shared_ptr<TFontPixel>;
@@ -163,6 +181,11 @@ class TFontPixelManager : public TFontListLink {
   // Measures a character without caching it; raises as GetGlyph does.
   TCharMetrics GetCharMetrics(std::uint16_t code, const std::string& face, std::uint8_t flags,
                               std::int32_t size);
+  // The ABC widths of `code` in (face, size, flags) as the centring of a drawn glyph asks for
+  // them: a face that is not installed (a pixel face) answers for the default face, so that the
+  // shift does not hang on which fonts the machine has. Nothing when the font cannot be selected.
+  std::optional<platform::TAbcWidths> GetCharAbcWidths(std::uint16_t code, const std::string& face,
+                                                       std::uint8_t flags, std::int32_t size);
   // The ascent of the font selected last.
   std::int32_t GetAscent() const { return m_selection.Ascent; }
 
