@@ -591,6 +591,8 @@ TEST(ZuWordGlyphs, CompositeChildrenCountedAndVisible) {
   EXPECT_EQ(row.GetChildCount(), 3);
   EXPECT_FALSE(row.HasVisible());
   EXPECT_EQ(row.IndexOfChild(c1), -1);
+  EXPECT_EQ(c1->Parent, nullptr);
+  EXPECT_EQ(align->Parent, &row);
   row.RemoveOwned(space);
   EXPECT_TRUE(row.Owned.empty());
   delete space;  // left the row's children as it went

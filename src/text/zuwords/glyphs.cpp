@@ -149,6 +149,9 @@ void TWdComposite::RemoveOwned(TWdGlyph* glyph) {
 
 void TWdComposite::DeleteChild(std::int32_t i) {
   if (i < 0 || i >= GetChildCount()) return;
+  // A glyph no longer listed here must not reach this composite when either is freed.
+  TWdGlyph* child = Children[static_cast<std::size_t>(i)];
+  if (child->Parent == this) child->Parent = nullptr;
   Children.erase(Children.begin() + i);
 }
 

@@ -185,7 +185,8 @@ class TWdComposite : public TWdGlyph {
   void AddOwned(TWdGlyph* glyph) override;
   // Gives ownership back to the caller; nothing when the glyph is not owned here.
   void RemoveOwned(TWdGlyph* glyph) override;
-  // Removes child i without freeing it; nothing out of range.
+  // Removes child i without freeing it, clearing its parent when that is this composite;
+  // nothing out of range.
   void DeleteChild(std::int32_t i) override;
   void Render(bool reset) override;
   void Paint() override;
