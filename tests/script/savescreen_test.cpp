@@ -97,8 +97,11 @@ class BuiltinsCapture : public ProjectFixture {
   }
 
   void DropScene() {
+    // The scene root is a TSceneLink at an offset of its own: compare as that base.
+    if (m_sceneRoot != nullptr && Bases == static_cast<TSceneLink*>(m_sceneRoot.get())) {
+      Bases = nullptr;
+    }
     m_sceneRoot.reset();
-    if (Bases == nullptr || m_sceneRootAddress == Bases) Bases = nullptr;
     if (SceneDisplay == m_display.get()) SceneDisplay = nullptr;
     m_display.reset();
   }
@@ -110,7 +113,6 @@ class BuiltinsCapture : public ProjectFixture {
     m_display->BackBuffer.SetSize(kWidth, kHeight, depth);
     SceneDisplay = m_display.get();
     m_sceneRoot = std::make_unique<TTestScene>(kWidth, kHeight);
-    m_sceneRootAddress = m_sceneRoot.get();
     Bases = m_sceneRoot.get();
     m_sceneRoot->Layer->SetColor(-1);
     m_sceneRoot->BackLayer->SetColor(-1);
@@ -222,7 +224,6 @@ class BuiltinsCapture : public ProjectFixture {
   std::uint32_t m_front = 0, m_back = 0;
   std::unique_ptr<THeadlessDisplay> m_display;
   std::unique_ptr<TTestScene> m_sceneRoot;
-  const void* m_sceneRootAddress = nullptr;
   std::unique_ptr<TMemoryHistoryFormats> m_histories;
   std::unique_ptr<FrameDriver> m_driver;
   bool m_failWrites = false;
@@ -253,7 +254,8 @@ TEST_F(BuiltinsCapture, TheLayerIsDrawnBeforeItIsCopied) {
   m_sceneRoot->BackLayer->SetColor(0x0000FF);  // red, in the Windows colour order
   m_sceneRoot->BackLayer->AddDirtyRect(Rect(0, 0, kWidth, kHeight));
   ASSERT_TRUE(Flag("SaveScreen(\"mem:drawn.tsk\", 0, 0, TRUE)"));
-  const TDIBSurface& c = ReadBack("mem:drawn.tsk")->GetFrame(0).Composite;
+  const auto list = ReadBack("mem:drawn.tsk");
+  const TDIBSurface& c = list->GetFrame(0).Composite;
   EXPECT_EQ(c.GetPixel(0, 0), 0xFF0000u);
   EXPECT_EQ(c.GetPixel(kWidth - 1, kHeight - 1), 0xFF0000u);
 }
