@@ -1,11 +1,12 @@
 // The built-in functions of files and save data: whether a game file exists, a text file read
 // into an array, the captions of the game-save slots, copies between the in-memory entries of the
 // first archive ("mem:" and "save:" names, the latter kept in "save.dat" as well), and extracting
-// game files into a folder of the user's.
+// game files into a folder of the user's, and the capture of a screen layer into a layered image.
 //
 // Extracted files go only where the user or the game can see them: every target is resolved
 // below its base folder (the desktop, the documents folder, the game folder or the folder the
-// user chose) and written by temporary file and rename, never through a symbolic link.
+// user chose) and written by temporary file and rename, never through a symbolic link. A capture
+// written to disk goes only below the game folder, by the same rules.
 
 #include <algorithm>
 #include <climits>
@@ -16,15 +17,25 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/install.h"
 #include "core/jstrm.h"
 #include "core/paths.h"
 #include "core/streams.h"
 #include "core/vrfiles/filemanager.h"
+#include "graphics/canvas.h"
+#include "graphics/tesk/frame.h"
+#include "graphics/tesk/frame_list.h"
+#include "host/view/fontfiles.h"
 #include "platform/charset.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/gamepath.h"
+#include "scene/picturecache_link.h"
+#include "scene/qitemex/teskman.h"
+#include "scene/qitems/baselist.h"
+#include "scene/qitems/layer_surface.h"
+#include "scene/qitems/orvibase.h"
 #include "script/interp/archivefiles.h"
 #include "script/params/sysfunc_families.h"
 #include "script/params/sysfuncs.h"
@@ -40,6 +51,7 @@ enum : std::uint8_t {
   fnFileExists = 71,
   fnLoadTextFile = 72,
   fnListSaveCaption = 134,
+  fnSaveScreen = 137,
   fnExtractFile = 151,
   fnCopyFile = 158,
 };
@@ -50,6 +62,16 @@ constexpr std::string_view kSavePrefix = "save:";
 constexpr const char* kOverwriteQuestion =
     "\r\n\r\n既に同名のファイルが存在します。上書きしますか？";
 constexpr const char* kQuestionCaption = "確認";
+// The extension a capture's name must have; it is always written as a layered image.
+constexpr std::string_view kCaptureExtension = ".tsk";
+// How captures are coded: raw planes in memory entries, zlib planes on disk; both at level 70.
+constexpr std::int32_t kCaptureMemoryCompType = 1;
+constexpr std::int32_t kCaptureCompLevel = 70;
+// The capture's mode argument: what a written file is then registered with.
+enum : std::int32_t {
+  kCaptureDeleteAtEnd = 1,
+  kCaptureRecordInstall = 2,
+};
 
 std::string Str(const TSysCall& c, std::size_t i) {
   return c.Args[i]->GetStr();
@@ -257,6 +279,113 @@ void CopyFile(TSysCall& c) {
   SetFlag(c, true);
 }
 
+bool HasCaptureExtension(std::string_view name) {
+  return name.size() >= kCaptureExtension.size() &&
+         AnsiSameText(name.substr(name.size() - kCaptureExtension.size()), kCaptureExtension);
+}
+
+// The scene root while it is a real one, or null.
+TOrviBaseList* CaptureScene() {
+  return dynamic_cast<TOrviBaseList*>(Bases);
+}
+
+// The capture of a layer, frame-sized (the scene's size), into a frame's 24-bit composite. The
+// layer draws its dirty parts first; its surface is copied at 1:1 through the present target,
+// which converts any other depth through its 8-bit colours. A scene without the layer or its
+// surface leaves the composite black.
+void CaptureLayer(TOrviBaseList& scene, bool backLayer, TTeskFrame& frame) {
+  const std::int32_t w = scene.GetWidth();
+  const std::int32_t h = scene.GetHeight();
+  frame.Composite.SetSize(w, h, 24);
+  TOrviBase* layer = backLayer ? scene.GetBackLayer() : scene.GetActiveLayer();
+  if (layer == nullptr) return;
+  layer->Draw();
+  TCustomDIBX* surface = layer->GetSurface();
+  if (surface == nullptr) return;
+  TDIBPresentTarget target(frame.Composite);
+  surface->StretchToDC(target, 0, 0, w, h, 0, 0, w, h);
+}
+
+// A capture into the in-memory entry `name`: false, and nothing changed, for a member stored in
+// an archive file (it has no content of its own to replace), and false when a "save:" entry
+// could not be put into "save.dat" (the entry in memory has changed already).
+bool StoreCaptureInMemory(const std::string& name, const TTeskFrameList& image) {
+  if (VrFileMan->ArchiveCount() == 0) return false;
+  TVrFile* entry = VrFileMan->FindFile(name);
+  if (entry != nullptr && !entry->Content) return false;
+  if (entry == nullptr) entry = &VrFileMan->GetArchive(0).AddMemoryEntry(name);
+  TMemoryStream bytes;
+  image.SaveToStream(bytes, kCaptureMemoryCompType, kCaptureCompLevel);
+  bytes.SetPosition(0);
+  entry->Content->Clear();
+  entry->Content->LoadFromStream(bytes);
+  if (!HasPrefix(name, kSavePrefix)) return true;
+  bytes.SetPosition(0);
+  return Project != nullptr && Project->WriteScriptFile(name, bytes);
+}
+
+// Registers a capture written to disk at `path` under `name`, as the mode asks.
+void RegisterCapture(std::int32_t mode, const std::string& name, const std::string& path,
+                     platform::TGameFolder& game) {
+  if (mode == kCaptureDeleteAtEnd) {
+    if (FontTempFiles) FontTempFiles->Add(path);
+  } else if (mode == kCaptureRecordInstall) {
+    const std::optional<std::string> record = game.FindFile(InstallRecordFile);
+    if (!record) return;
+    TOrviInstallSet install;
+    install.LoadFromFile(*record);
+    if (install.IndexOfFile(name) >= 0) return;
+    install.AddFile(name);
+    install.SaveToFile(*record);
+  }
+}
+
+void SaveScreen(TSysCall& c) {
+  SetFlag(c, false);
+  const std::string name = Str(c, 0);
+  if (!VrFileMan || VrFileMan->GameFolder.empty()) return;
+  if (!platform::DirectoryExists(VrFileMan->GameFolder) || !HasCaptureExtension(name)) return;
+  TOrviBaseList* scene = CaptureScene();
+  if (scene == nullptr) return;
+  // A scene or a requested size beyond any surface's (a script may set either to any int32) gives
+  // false rather than taking gigabytes.
+  if (!IsSurfaceSize(scene->GetWidth(), scene->GetHeight())) return;
+
+  TTeskFrameList image;
+  TTeskFrame& frame = image.AddFrame();
+  frame.TransColor = -1;
+  frame.TransRGB = -1;
+  const bool backLayer = c.Args.size() > 3 && c.Args[3]->GetFlag();
+  CaptureLayer(*scene, backLayer, frame);
+
+  std::int32_t w = c.Args.size() > 1 ? c.Args[1]->GetInt() : 0;
+  std::int32_t h = c.Args.size() > 2 ? c.Args[2]->GetInt() : 0;
+  if (w == 0) w = scene->GetWidth();
+  if (h == 0) h = scene->GetHeight();
+  if (w <= 0 || h <= 0 || !IsSurfaceSize(w, h)) return;
+  if (w != frame.Composite.GetWidth() || h != frame.Composite.GetHeight()) {
+    frame.Composite.Resize(w, h, rfSmooth, -1);
+  }
+
+  const bool inMemory = IsMemoryName(name);
+  std::string path;
+  platform::TGameFolder game(VrFileMan->GameFolder);
+  if (inMemory) {
+    if (!StoreCaptureInMemory(name, image)) return;
+  } else {
+    // Safer than joining the game folder and the name: a name that climbs out of the game
+    // folder, names a drive or an absolute path, or passes through a link is refused, so that
+    // nothing is written, deleted at the end or recorded outside the game.
+    const std::optional<std::string> target = game.PathForWrite(name, false);
+    if (!target) return;
+    path = *target;
+    image.SaveToFile(path);
+  }
+  if (TeskMan != nullptr) TeskMan->Unload(name);
+  SetFlag(c, true);
+  if (c.Args.size() > 4 && !inMemory) RegisterCapture(c.Args[4]->GetInt(), name, path, game);
+}
+
 void LoadTextFile(TSysCall& c) {
   SetFlag(c, false);
   const std::string name = Str(c, 1);
@@ -310,6 +439,7 @@ void RegisterFileFunctions() {
   });
   reg(fnListSaveCaption, ListSaveCaption);
   reg(fnCopyFile, CopyFile);
+  reg(fnSaveScreen, SaveScreen);
   reg(fnExtractFile, ExtractFile);
 }
 
