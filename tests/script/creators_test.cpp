@@ -24,6 +24,7 @@
 #include "scene/qitems/orvibase.h"
 #include "scene/qitems/scenekinds.h"
 #include "script/pages/command_classes.h"
+#include "script/pages/page.h"
 #include "script/params/parser.h"
 #include "script/params/property_table.h"
 #include "script/params/vartable.h"
@@ -431,20 +432,27 @@ TEST_F(Creators, AnErrorStopsTheGameAndLeavesTheObject) {
     const char* what;
     std::uint8_t opcode;
     Props props;
+    std::string error;
   };
   const Case cases[] = {
       {"a setter that raises",
        37,
-       {{PR_NAME, "\"fire\""}, {PR_SOURCE, "\"x.png\""}, {PR_LEFT, "9"}}},
-      {"no message window kind", 10, {{PR_NAME, "\"mes\""}}},
+       {{PR_NAME, "\"fire\""}, {PR_SOURCE, "\"x.png\""}, {PR_LEFT, "9"}},
+       "x.png:ファイルがありません"},
+      {"no message window kind", 10, {{PR_NAME, "\"mes\""}}, "cannot be made yet"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TearDown();
     SetUp();
+    std::vector<std::string> log;
+    ScriptHost().Log = [&](const std::string& line) { log.push_back(line); };
     RunOne(c.opcode, c.props);
+    ScriptHost() = {};
     EXPECT_TRUE(StopFlag && FatalFlag);
     EXPECT_EQ(World->Int("done"), 0);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find(c.error), std::string::npos) << log[0];
   }
   // The fire stayed in the scene, named, without the writes after the failing one.
   TearDown();
