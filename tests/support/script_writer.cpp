@@ -130,6 +130,34 @@ TScriptWriter& TScriptWriter::Wait(const std::string& time, const std::string& h
   return Add(7, {ExprField(""), ExprField(time), ExprField(holdsEvents)});
 }
 
+TScriptWriter& TScriptWriter::Creator(std::uint8_t opcode,
+                                      const std::map<int, std::string>& properties,
+                                      std::vector<TPageField> fields) {
+  for (const auto& [id, text] : properties) {
+    m_builder.AddProperty(opcode, id);
+    m_sets[opcode].insert(id);
+  }
+  m_creators[m_builder.Commands.size()] = properties;
+  return Add(opcode, std::move(fields));
+}
+
+std::vector<std::uint8_t> TScriptWriter::Bytes() const {
+  // The set of an opcode is known only once the page is whole: each creator's expressions are
+  // filled in here, for every member in ascending id order.
+  TPageBuilder builder = m_builder;
+  for (const auto& [index, texts] : m_creators) {
+    TPageCommand& command = builder.Commands[index];
+    command.Properties.clear();
+    const auto set = m_sets.find(command.Opcode);
+    if (set == m_sets.end()) continue;
+    for (const int id : set->second) {
+      const auto text = texts.find(id);
+      command.Properties.push_back(ExprField(text != texts.end() ? text->second : "").Bytes);
+    }
+  }
+  return builder.Bytes();
+}
+
 void TScriptWriter::WriteTo(const std::string& folder) const {
   WriteFileBytes(folder + "/" + Name, Bytes());
 }

@@ -5,6 +5,8 @@
 // numbered from 1 in the order written, so a trace reads "page(line)".
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,8 +55,13 @@ class TScriptWriter {
   TScriptWriter& Wait(const std::string& time, const std::string& holdsEvents = "FALSE");
   // Any opcode with fields written as given.
   TScriptWriter& Raw(std::uint8_t opcode, std::vector<TPageField> fields);
+  // A creating command (or a cabinet) with its property expressions by id, as script text, and
+  // any fields after them. Every id given joins the page's set for the opcode; a command of that
+  // opcode that gives no text for a member of the set stores an empty expression for it.
+  TScriptWriter& Creator(std::uint8_t opcode, const std::map<int, std::string>& properties,
+                         std::vector<TPageField> fields = {});
 
-  std::vector<std::uint8_t> Bytes() const { return m_builder.Bytes(); }
+  std::vector<std::uint8_t> Bytes() const;
   // Writes the page file into a folder (a host path).
   void WriteTo(const std::string& folder) const;
 
@@ -65,6 +72,9 @@ class TScriptWriter {
   TScriptWriter& Add(std::uint8_t opcode, std::vector<TPageField> fields);
 
   TPageBuilder m_builder;
+  // The property texts of each creating command by its index, and each opcode's set so far.
+  std::map<std::size_t, std::map<int, std::string>> m_creators;
+  std::map<std::uint8_t, std::set<int>> m_sets;
   std::int32_t m_indent = 0;
   bool m_continue = true;
   bool m_skip = false;

@@ -124,6 +124,8 @@ class TComBoxNew : public TComControl {
   using TComControl::TComControl;
   std::uint8_t GetOpcode() const override { return 8; }
   const char* ClassName() const override { return "TComBoxNew"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan*, TPage*&, std::int32_t& pc) override { ExecuteCreator(pc); }
 };
 
 class TComImgNew : public TComControl {
@@ -131,6 +133,8 @@ class TComImgNew : public TComControl {
   using TComControl::TComControl;
   std::uint8_t GetOpcode() const override { return 9; }
   const char* ClassName() const override { return "TComImgNew"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan*, TPage*&, std::int32_t& pc) override { ExecuteCreator(pc); }
 };
 
 class TComMesNew : public TComControl {
@@ -138,6 +142,8 @@ class TComMesNew : public TComControl {
   using TComControl::TComControl;
   std::uint8_t GetOpcode() const override { return 10; }
   const char* ClassName() const override { return "TComMesNew"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan*, TPage*&, std::int32_t& pc) override { ExecuteCreator(pc); }
 };
 
 class TComTimer : public TComComponent {
@@ -145,6 +151,8 @@ class TComTimer : public TComComponent {
   using TComComponent::TComComponent;
   std::uint8_t GetOpcode() const override { return 11; }
   const char* ClassName() const override { return "TComTimer"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan*, TPage*&, std::int32_t& pc) override { ExecuteCreator(pc); }
 };
 
 class TComMovie : public TComControl {
@@ -152,6 +160,8 @@ class TComMovie : public TComControl {
   using TComControl::TComControl;
   std::uint8_t GetOpcode() const override { return 12; }
   const char* ClassName() const override { return "TComMovie"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan*, TPage*&, std::int32_t& pc) override { ExecuteCreator(pc); }
 };
 
 class TComFlip : public TCommand {
@@ -256,6 +266,8 @@ class TComCinema : public TComControl {
   using TComControl::TComControl;
   std::uint8_t GetOpcode() const override { return 23; }
   const char* ClassName() const override { return "TComCinema"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan*, TPage*&, std::int32_t& pc) override { ExecuteCreator(pc); }
 };
 
 class TComCaption : public TComControl {
@@ -263,6 +275,8 @@ class TComCaption : public TComControl {
   using TComControl::TComControl;
   std::uint8_t GetOpcode() const override { return 24; }
   const char* ClassName() const override { return "TComCaption"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan*, TPage*&, std::int32_t& pc) override { ExecuteCreator(pc); }
 };
 
 class TComMenu : public TComControl {
@@ -270,6 +284,8 @@ class TComMenu : public TComControl {
   using TComControl::TComControl;
   std::uint8_t GetOpcode() const override { return 25; }
   const char* ClassName() const override { return "TComMenu"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan*, TPage*&, std::int32_t& pc) override { ExecuteCreator(pc); }
 };
 
 class TComMenuClose : public TCommand {
@@ -314,6 +330,8 @@ class TComBtnNew : public TComControl {
   using TComControl::TComControl;
   std::uint8_t GetOpcode() const override { return 30; }
   const char* ClassName() const override { return "TComBtnNew"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan*, TPage*&, std::int32_t& pc) override { ExecuteCreator(pc); }
 };
 
 class TComWhile : public TCommand {
@@ -367,6 +385,8 @@ class TComParticleNew : public TComControl {
   using TComControl::TComControl;
   std::uint8_t GetOpcode() const override { return 36; }
   const char* ClassName() const override { return "TComParticleNew"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan*, TPage*&, std::int32_t& pc) override { ExecuteCreator(pc); }
 };
 
 class TComFireNew : public TComControl {
@@ -374,6 +394,8 @@ class TComFireNew : public TComControl {
   using TComControl::TComControl;
   std::uint8_t GetOpcode() const override { return 37; }
   const char* ClassName() const override { return "TComFireNew"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan*, TPage*&, std::int32_t& pc) override { ExecuteCreator(pc); }
 };
 
 // The two save commands only record a request, which the project carries out after the scene
@@ -424,6 +446,8 @@ class TComSound : public TComComponent {
   using TComComponent::TComComponent;
   std::uint8_t GetOpcode() const override { return 42; }
   const char* ClassName() const override { return "TComSound"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan*, TPage*&, std::int32_t& pc) override { ExecuteCreator(pc); }
 };
 
 class TComEditNew : public TComControl {
@@ -431,6 +455,8 @@ class TComEditNew : public TComControl {
   using TComControl::TComControl;
   std::uint8_t GetOpcode() const override { return 43; }
   const char* ClassName() const override { return "TComEditNew"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan*, TPage*&, std::int32_t& pc) override { ExecuteCreator(pc); }
 };
 
 class TComMemoNew : public TComControl {
@@ -438,6 +464,8 @@ class TComMemoNew : public TComControl {
   using TComControl::TComControl;
   std::uint8_t GetOpcode() const override { return 44; }
   const char* ClassName() const override { return "TComMemoNew"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan*, TPage*&, std::int32_t& pc) override { ExecuteCreator(pc); }
 };
 
 class TComTerminate : public TCommand {
@@ -477,6 +505,8 @@ class TComMapImgNew : public TComControl {
   using TComControl::TComControl;
   std::uint8_t GetOpcode() const override { return 48; }
   const char* ClassName() const override { return "TComMapImgNew"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan*, TPage*&, std::int32_t& pc) override { ExecuteCreator(pc); }
 };
 
 class TComWaveNew : public TComControl {
@@ -484,6 +514,8 @@ class TComWaveNew : public TComControl {
   using TComControl::TComControl;
   std::uint8_t GetOpcode() const override { return 49; }
   const char* ClassName() const override { return "TComWaveNew"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan*, TPage*&, std::int32_t& pc) override { ExecuteCreator(pc); }
 };
 
 class TComTileNew : public TComControl {
@@ -491,6 +523,8 @@ class TComTileNew : public TComControl {
   using TComControl::TComControl;
   std::uint8_t GetOpcode() const override { return 50; }
   const char* ClassName() const override { return "TComTileNew"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan*, TPage*&, std::int32_t& pc) override { ExecuteCreator(pc); }
 };
 
 class TComSliderNew : public TComControl {
@@ -498,6 +532,8 @@ class TComSliderNew : public TComControl {
   using TComControl::TComControl;
   std::uint8_t GetOpcode() const override { return 51; }
   const char* ClassName() const override { return "TComSliderNew"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan*, TPage*&, std::int32_t& pc) override { ExecuteCreator(pc); }
 };
 
 class TComScrollbarNew : public TComControl {
@@ -505,6 +541,8 @@ class TComScrollbarNew : public TComControl {
   using TComControl::TComControl;
   std::uint8_t GetOpcode() const override { return 52; }
   const char* ClassName() const override { return "TComScrollbarNew"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan*, TPage*&, std::int32_t& pc) override { ExecuteCreator(pc); }
 };
 
 class TComGaugeNew : public TComControl {
@@ -512,6 +550,8 @@ class TComGaugeNew : public TComControl {
   using TComControl::TComControl;
   std::uint8_t GetOpcode() const override { return 53; }
   const char* ClassName() const override { return "TComGaugeNew"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan*, TPage*&, std::int32_t& pc) override { ExecuteCreator(pc); }
 };
 
 class TComCGCaption : public TComControl {
@@ -519,6 +559,8 @@ class TComCGCaption : public TComControl {
   using TComControl::TComControl;
   std::uint8_t GetOpcode() const override { return 54; }
   const char* ClassName() const override { return "TComCGCaption"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan*, TPage*&, std::int32_t& pc) override { ExecuteCreator(pc); }
 };
 
 class TComMediaPlay : public TCommand {
@@ -533,6 +575,8 @@ class TComPrevMenuNew : public TComControl {
   using TComControl::TComControl;
   std::uint8_t GetOpcode() const override { return 56; }
   const char* ClassName() const override { return "TComPrevMenuNew"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan*, TPage*&, std::int32_t& pc) override { ExecuteCreator(pc); }
 };
 
 class TComPropMotion : public TCommand {

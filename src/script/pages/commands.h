@@ -21,6 +21,7 @@ namespace orvi {
 class TComList;
 class TPage;
 class TCallMan;
+class TOrviObject;
 
 constexpr int kOpcodeCount = 64;
 constexpr int kPropertySetSize = 22;  // bytes of one stored property set (bits for ids 0..175)
@@ -117,8 +118,17 @@ class TComComponent : public TCommand {
   long double EvalFloat(int id, long double fallback);
   bool EvalFlag(int id, bool fallback);
   std::string EvalStr(int id, const std::string& fallback);
+  // Writes the listed properties into `object` in the scene's creation order, then asks for its
+  // repaint. An error of an expression or a setter passes through, with what was written so far
+  // staying written.
+  void ApplyProperties(TOrviObject& object);
 
   std::array<std::unique_ptr<TOrviParser>, kPropertyCount> Properties;
+
+ protected:
+  // A creator's run: pc + 1, the object of the opcode's kind made in Bases, its extra steps
+  // around ApplyProperties. The object stays in the scene when a step raises.
+  void ExecuteCreator(std::int32_t& pc);
 };
 
 class TComList : public TObjList<TCommand> {
