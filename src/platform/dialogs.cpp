@@ -101,6 +101,8 @@ std::optional<std::string> ChosenPathText(std::string_view hostPath) {
 
 TBoxResult CloseAnswer(std::uint32_t buttons) {
   if (buttons & kBoxCancel) return TBoxResult::Cancel;
+  // A question dismissed is not a yes: closing "exit?" or "overwrite?" must not do it.
+  if (buttons & kBoxNo) return TBoxResult::No;
   static constexpr std::pair<std::uint32_t, TBoxResult> kOrder[] = {
       {kBoxOk, TBoxResult::Ok},           {kBoxYes, TBoxResult::Yes},
       {kBoxNo, TBoxResult::No},           {kBoxAbort, TBoxResult::Abort},

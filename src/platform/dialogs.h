@@ -27,7 +27,8 @@ enum TBoxButton : std::uint32_t {
 };
 
 // The button pressed; NotShown when no box could be shown (no display), so no user answered.
-// Closing a box without a button answers Cancel when it has one, else its only or first button.
+// Closing a box without a button answers Cancel when it has one, else No when it has one, else its
+// only or first button.
 enum class TBoxResult : std::uint8_t {
   Ok,
   Cancel,
