@@ -19,6 +19,7 @@
 #include "script/params/sysfunc_table.h"
 #include "script/params/vartable.h"
 #include "support/expr_writer.h"
+#include "support/run_statement.h"
 #include "support/script_world.h"
 #include "support/script_writer.h"
 #include "support/test_bytes.h"
@@ -31,15 +32,7 @@ using orvi::test::TExprWriter;
 using O = TExprOperand;
 
 std::unique_ptr<TOrviParser> RunText(const std::string& text) {
-  TBuildOrviParser compiler;
-  compiler.Compile(text);
-  TMemoryStream s;
-  compiler.SaveToStream(s);
-  s.SetPosition(0);
-  auto p = std::make_unique<TOrviParser>();
-  p->LoadFromStream(s);
-  p->Execute();
-  return p;
+  return orvi::test::RunStatement(text);
 }
 
 // The elements of a value as texts.

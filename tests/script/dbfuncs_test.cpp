@@ -22,6 +22,7 @@
 #include "script/params/parser.h"
 #include "script/params/vartable.h"
 #include "support/archive_fixture.h"
+#include "support/run_statement.h"
 #include "support/test_bytes.h"
 
 namespace orvi::test {
@@ -36,15 +37,7 @@ Bytes ToBytes(const std::string& s) {
 
 // Compiles a statement and runs it; the parser keeps its result and its error.
 std::unique_ptr<TOrviParser> RunText(const std::string& text) {
-  TBuildOrviParser compiler;
-  compiler.Compile(text);
-  TMemoryStream s;
-  compiler.SaveToStream(s);
-  s.SetPosition(0);
-  auto p = std::make_unique<TOrviParser>();
-  p->LoadFromStream(s);
-  p->Execute();
-  return p;
+  return orvi::test::RunStatement(text);
 }
 
 // The statement's result as text, or "error: " and the error.

@@ -27,6 +27,7 @@
 #include "support/archive_fixture.h"
 #include "support/frame_driver.h"
 #include "support/history_stand_in.h"
+#include "support/run_statement.h"
 #include "support/script_world.h"
 #include "support/script_writer.h"
 
@@ -118,17 +119,7 @@ class BuiltinsFile : public ProjectFixture {
   }
 
   // Compiles a statement and runs it; the error it ended with, or "".
-  static std::string Run(const std::string& text) {
-    TBuildOrviParser compiler;
-    compiler.Compile(text);
-    TMemoryStream s;
-    compiler.SaveToStream(s);
-    s.SetPosition(0);
-    TOrviParser parser;
-    parser.LoadFromStream(s);
-    parser.Execute();
-    return parser.LastError;
-  }
+  static std::string Run(const std::string& text) { return orvi::test::RunStatementError(text); }
   // The flag result of a statement "r = ...", which must run without an error.
   bool Flag(const std::string& call) {
     TCustomParam& r = Var("r", PT_INT);

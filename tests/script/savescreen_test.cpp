@@ -28,6 +28,7 @@
 #include "support/archive_fixture.h"
 #include "support/frame_driver.h"
 #include "support/history_stand_in.h"
+#include "support/run_statement.h"
 #include "support/scene_harness.h"
 #include "support/script_writer.h"
 
@@ -139,17 +140,7 @@ class BuiltinsCapture : public ProjectFixture {
     if (TParamCollectionItem* item = ParamMan->FindVariableItem(name)) return *item->Value;
     return *ParamMan->AddNamedVariable(kind, name).Value;
   }
-  static std::string Run(const std::string& text) {
-    TBuildOrviParser compiler;
-    compiler.Compile(text);
-    TMemoryStream s;
-    compiler.SaveToStream(s);
-    s.SetPosition(0);
-    TOrviParser parser;
-    parser.LoadFromStream(s);
-    parser.Execute();
-    return parser.LastError;
-  }
+  static std::string Run(const std::string& text) { return orvi::test::RunStatementError(text); }
   bool Flag(const std::string& call) {
     TCustomParam& r = Var("r", PT_INT);
     r.SetInt(-1);

@@ -25,6 +25,7 @@
 #include "script/params/vartable.h"
 #include "script/project/project_host.h"
 #include "support/history_stand_in.h"
+#include "support/run_statement.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -58,17 +59,7 @@ class BuiltinsSystem : public testing::Test {
   }
 
   // Compiles a statement and runs it; the error it ended with, or "".
-  static std::string Run(const std::string& text) {
-    TBuildOrviParser compiler;
-    compiler.Compile(text);
-    TMemoryStream s;
-    compiler.SaveToStream(s);
-    s.SetPosition(0);
-    TOrviParser parser;
-    parser.LoadFromStream(s);
-    parser.Execute();
-    return parser.LastError;
-  }
+  static std::string Run(const std::string& text) { return orvi::test::RunStatementError(text); }
 
   platform::TScriptedDialogs Dialogs;
   std::vector<std::string> Opened;

@@ -17,6 +17,7 @@
 #include "support/error_of.h"
 #include "support/frame_driver.h"
 #include "support/history_stand_in.h"
+#include "support/run_statement.h"
 #include "support/scene_harness.h"
 #include "support/script_world.h"
 #include "text/fontlist_link.h"
@@ -97,17 +98,7 @@ class SysVarsTest : public testing::Test {
     return *item->Value;
   }
   // Compiles and runs a statement; the run's error text ("" when none).
-  static std::string Run(const std::string& text) {
-    TBuildOrviParser compiler;
-    compiler.Compile(text);
-    TMemoryStream stream;
-    compiler.SaveToStream(stream);
-    stream.SetPosition(0);
-    TOrviParser parser;
-    parser.LoadFromStream(stream);
-    parser.Execute();
-    return parser.LastError;
-  }
+  static std::string Run(const std::string& text) { return orvi::test::RunStatementError(text); }
   TCustomParam& Var(const std::string& name, std::uint8_t kind) {
     return *ParamMan->AddNamedVariable(kind, name).Value;
   }

@@ -17,6 +17,7 @@
 #include "script/params/vartable.h"
 #include "support/cp932_oracle.h"
 #include "support/expr_writer.h"
+#include "support/run_statement.h"
 #include "support/temp_dir.h"
 #include "support/test_bytes.h"
 
@@ -38,15 +39,7 @@ class BuiltinsText : public testing::Test {
 
   // Compiles a statement and runs it; the parser keeps its result and its error.
   static std::unique_ptr<TOrviParser> RunText(const std::string& text) {
-    TBuildOrviParser compiler;
-    compiler.Compile(text);
-    TMemoryStream s;
-    compiler.SaveToStream(s);
-    s.SetPosition(0);
-    auto p = std::make_unique<TOrviParser>();
-    p->LoadFromStream(s);
-    p->Execute();
-    return p;
+    return orvi::test::RunStatement(text);
   }
 
   // Calls the function of that name with the operands as written (so that any bytes, quotes
