@@ -59,34 +59,6 @@ class TFuzzRules : public TRuleImageSource {
   std::size_t m_size;
 };
 
-std::int32_t PickDuration(TPick& pick) {
-  static constexpr std::int32_t kDurations[] = {1, 2,  3,      7,          100,   1000,
-                                                0, -5, kMax32, kMax32 - 1, kMin32};
-  return pick.OneIn(3) ? static_cast<std::int32_t>(pick.Raw()) : pick.From(kDurations);
-}
-
-std::int32_t PickPosition(TPick& pick, std::int32_t duration) {
-  switch (pick.Below(6)) {
-    case 0:
-      return static_cast<std::int32_t>(pick.Raw());
-    case 1:
-      return Saturated(duration, pick.Between(-3, 3));
-    case 2:
-      return pick.Between(-3, 3);
-    default:
-      return duration > 0 ? pick.Between(0, duration - 1) : pick.Between(-3, 0);
-  }
-}
-
-void PickImage(TPick& pick, TGuardedDIBX& image, const TCustomDIBX& target, TPixelSource& pixels) {
-  const bool other = pick.OneIn(16);
-  const std::int32_t w = other ? PickSize(pick, kMaxSize) : target.GetWidth();
-  const std::int32_t h = other ? PickSize(pick, kMaxSize) : target.GetHeight();
-  const std::int32_t depth = pick.OneIn(16) ? pick.From(kDrawDepths) : target.GetBitCount();
-  image.SetSize(w, h, depth);
-  FillPixels(image, pixels);
-}
-
 [[noreturn]] void Fail(int step, const char* what, int kind, const TCustomWipe& w) {
   std::fprintf(stderr,
                "kind %d step %d: %s: position %d of %d, P0 %d, P1 %d, reverse %d, %d bits, "
@@ -110,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   target.SetSize(PickSize(pick, kMaxSize), PickSize(pick, kMaxSize), pick.From(kDrawDepths));
   FillPixels(target, pixels);
   twin.SetSize(target.GetWidth(), target.GetHeight(), target.GetBitCount());
-  PickImage(pick, from, target, pixels);
-  PickImage(pick, to, target, pixels);
+  PickWipeImage(pick, from, target, pixels, kMaxSize);
+  PickWipeImage(pick, to, target, pixels, kMaxSize);
   const auto wipe = CreateWipe(kind, &target, &from, &to);
   const auto other = CreateWipe(kind, &twin, &from, &to);
   if (wipe == nullptr || other == nullptr) std::abort();
@@ -119,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto* shadow = dynamic_cast<TWipeShadowWhite*>(other.get());
   const bool compare = shadow != nullptr && (bits == 15 || bits == 16 || bits == 32);
   if (compare) shadow->Access = paPerPixel;
-  wipe->Duration = PickDuration(pick);
+  wipe->Duration = PickWipeDuration(pick);
   const bool reverse = pick.OneIn(2);
   const std::int32_t p0 = static_cast<std::int32_t>(pick.Raw());
   const std::int32_t p1 = pick.Between(-100, 100);
@@ -146,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::int32_t x = 0; x < w; ++x) twin.SetPixel(x, y, target.GetPixel(x, y));
       }
     }
-    wipe->Position = PickPosition(pick, wipe->Duration);
+    wipe->Position = PickWipePosition(pick, wipe->Duration);
     const bool ended = wipe->Step();
     if (ended != (wipe->Position >= wipe->Duration)) Fail(i, "the wrong result", kind, *wipe);
     if (wipe->Params[2] != 0 || wipe->Params[3] != 0 || wipe->Params[4] != w ||

@@ -3,7 +3,8 @@
 // Pieces the fuzz entry points over the memory surface's draws share on top of draw_cases.h:
 // - TBytePick, the input bytes as the source of choices (every choice 0 once they run out);
 // - TSourceScene, a reference target with a source and a mask, and its picker;
-// - PickEdgeClip, the change of the clip the rotating draws and the stretches pick.
+// - PickEdgeClip, the change of the clip the rotating draws and the stretches pick;
+// - PickWipeDuration, PickWipePosition and PickWipeImage, what the transitions' entry points pick.
 
 #include <algorithm>
 #include <cstddef>
@@ -77,6 +78,38 @@ inline TClipChoice PickEdgeClip(TPick& pick, const TCustomDIBX& target) {
   static constexpr TClipChange kClips[] = {ccReset, ccSet,  ccAdd,  ccKeep,
                                            ccKeep,  ccKeep, ccKeep, ccKeep};
   return PickClip(pick, target.GetWidth(), target.GetHeight(), kClips, 8);
+}
+
+// A transition's duration: small ones, the int32 edges, 0 and negatives, at times any.
+inline std::int32_t PickWipeDuration(TPick& pick) {
+  static constexpr std::int32_t kDurations[] = {1, 2,  3,      7,          100,   1000,
+                                                0, -5, kMax32, kMax32 - 1, kMin32};
+  return pick.OneIn(3) ? static_cast<std::int32_t>(pick.Raw()) : pick.From(kDurations);
+}
+
+// A position of a transition of that duration: mostly inside it, at times around its ends or any.
+inline std::int32_t PickWipePosition(TPick& pick, std::int32_t duration) {
+  switch (pick.Below(6)) {
+    case 0:
+      return static_cast<std::int32_t>(pick.Raw());
+    case 1:
+      return Saturated(duration, pick.Between(-3, 3));
+    case 2:
+      return pick.Between(-3, 3);
+    default:
+      return duration > 0 ? pick.Between(0, duration - 1) : pick.Between(-3, 0);
+  }
+}
+
+// An image of a transition: mostly the target's size and depth, at times another.
+inline void PickWipeImage(TPick& pick, TGuardedDIBX& image, const TCustomDIBX& target,
+                          TPixelSource& pixels, std::int32_t maxSize) {
+  const bool other = pick.OneIn(16);
+  const std::int32_t w = other ? PickSize(pick, maxSize) : target.GetWidth();
+  const std::int32_t h = other ? PickSize(pick, maxSize) : target.GetHeight();
+  const std::int32_t depth = pick.OneIn(16) ? pick.From(kDrawDepths) : target.GetBitCount();
+  image.SetSize(w, h, depth);
+  FillPixels(image, pixels);
 }
 
 }  // namespace orvi::test
