@@ -223,6 +223,10 @@ class TWdRow : public TWdComposite {
   void SetLeftBound(std::int32_t value) override { LeftBound = value; }
   std::int32_t GetRightBound() const override { return RightBound; }
   void SetRightBound(std::int32_t value) override { RightBound = value; }
+  // Appends the glyph and raises the height it belongs to (layout.cpp).
+  void AddChild(TWdGlyph* glyph) override;
+  // Places the children from the row's start by its align and sets its height (layout.cpp).
+  void Arrange() override;
 };
 
 class TWdPage : public TWdComposite {
@@ -237,6 +241,8 @@ class TWdPage : public TWdComposite {
   std::int32_t GetScreenX() override;
   std::int32_t GetScreenY() override;
   std::int32_t GetSurfaceY() override { return 0; }
+  // Arranges every row; the page is as tall as its lowest row or floated picture (layout.cpp).
+  void Arrange() override;
 };
 
 // A glyph that is shown: a character or a picture.

@@ -113,6 +113,11 @@ class TZuWord {
   // Appends the rectangle unless it is empty.
   void AddDirtyRect(const TRect& rect);
   void ClearDirtyRects() { DirtyRects.clear(); }
+  // Lays glyphs `first` .. the glyph at character position `last` out over new pages appended to
+  // `pages` (never emptied; the caller owns the pages and frees them before the glyphs). A first
+  // below 0 counts as 0; past the last glyph nothing is laid out. A `last` below 0 or past the end
+  // is the last glyph. A wrap width of 0 becomes the widest row (layout.cpp).
+  void Layout(std::vector<std::unique_ptr<TWdPage>>& pages, std::int32_t first, std::int32_t last);
 };
 
 }  // namespace orvi
