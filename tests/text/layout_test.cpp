@@ -368,6 +368,34 @@ TEST(LayoutRows, HandComputed) {
        u8"あいうえお/か",
        {0, 24},
        {100, 20}},
+      {"a run placed on a row holding only zero-width glyphs",
+       [](TBuilder& b) {
+         b.Event();
+         b.Text(u8"ABCDEFGHIJKL");
+       },
+       u8"ABCDEFGHIJKL",
+       {0},
+       {240}},
+      {"a run placed on a row holding only its indent filler",
+       [](TBuilder& b) {
+         b.Text(u8"あいうえ");
+         b.Indent();
+         b.Text(u8"ABC");
+       },
+       u8"あいうえ/ABC",
+       {0, 24},
+       {80, 140}},
+      // The line break after a row that overflows does not fit either: it takes a row of its
+      // own, which leaves an empty line.
+      {"line break after an over-long row",
+       [](TBuilder& b) {
+         b.Text(u8"ABCDEFGHIJKL");
+         b.Br();
+         b.Text(u8"あ");
+       },
+       u8"ABCDEFGHIJKL//あ",
+       {0, 24, 48},
+       {240, 0, 20}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -912,7 +940,7 @@ TEST(LayoutProperty, RandomDocuments) {
       Sjis(u8"「"), Sjis(u8"！"), Sjis(u8"ー"), "A",          "j",          "z",
       " ",          "(",          ")",          "!",          "\xA1",       "\xA2",
   };
-  for (unsigned seed = 1; seed <= 300; ++seed) {
+  for (unsigned seed = 1; seed <= 1000; ++seed) {
     SCOPED_TRACE(seed);
     std::mt19937 rng(seed);
     const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
