@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "script/params/parser.h"
 #include "script/params/values.h"
 #include "script/params/vartable.h"
+#include "support/cp932_oracle.h"
 #include "support/expr_writer.h"
 #include "support/script_world.h"
 #include "support/temp_dir.h"
@@ -210,6 +214,38 @@ TEST_F(VarGlyphs, ExpansionCases) {
     }
     EXPECT_EQ(Dump(doc), c.dump);
   }
+}
+
+// A long value of mixed single-byte, half-width and double-byte characters (some with trail
+// bytes that look like ASCII: ソ is 0x83 0x5C), split as iconv's CP932 splits it.
+TEST_F(VarGlyphs, ALongValueSplitsIntoItsCharacters) {
+  const char* const pool[] = {"a", "Z", "9", " ", "あ", "漢", "ア", "ｱ", "ソ", "表", "～", "ゴ"};
+  std::mt19937 random(78);
+  std::string value;
+  while (value.size() < 40000) {
+    value += pool[random() % std::size(pool)];  // CP932 bytes, as every literal here
+  }
+  const std::optional<std::u32string> characters = Cp932ToUtf32(value);
+  ASSERT_TRUE(characters.has_value());
+  SetStr("long", value);
+  TZuWord doc;
+  AddChar(doc, '<');
+  AddVar(doc, "long");
+  AddChar(doc, '>');
+  doc.ExpandVars(0, -1, false);
+  ASSERT_EQ(doc.GetCount(), static_cast<std::int32_t>(characters->size()) + 3);
+  std::string joined;
+  for (std::int32_t i = 2; i < doc.GetCount() - 1; ++i) {
+    const std::string text = doc.GetGlyph(i)->GetText();
+    const std::optional<std::u32string> one = Cp932ToUtf32(text);
+    ASSERT_TRUE(one.has_value() && one->size() == 1) << i;
+    EXPECT_EQ((*one)[0], (*characters)[static_cast<std::size_t>(i - 2)]) << i;
+    joined += text;
+  }
+  EXPECT_EQ(joined, value);
+  EXPECT_EQ(doc.GetGlyph(doc.GetCount() - 1)->GetText(), ">");
+  doc.CollapseVars(0, -1);
+  EXPECT_EQ(Dump(doc), (std::vector<std::string>{"char <", "var long", "char >"}));
 }
 
 TEST_F(VarGlyphs, InsertedCharactersTakeTheVariablesStyleWaitAndLink) {
