@@ -203,6 +203,8 @@ class TComGetProp : public TCommand {
   using TCommand::TCommand;
   std::uint8_t GetOpcode() const override { return 17; }
   const char* ClassName() const override { return "TComGetProp"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComSetProp : public TCommand {
@@ -210,6 +212,8 @@ class TComSetProp : public TCommand {
   using TCommand::TCommand;
   std::uint8_t GetOpcode() const override { return 18; }
   const char* ClassName() const override { return "TComSetProp"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComObjDel : public TCommand {
@@ -217,6 +221,8 @@ class TComObjDel : public TCommand {
   using TCommand::TCommand;
   std::uint8_t GetOpcode() const override { return 19; }
   const char* ClassName() const override { return "TComObjDel"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComTextIns : public TCommand {
@@ -434,11 +440,10 @@ class TComReset : public TComPCReset {
   using TComPCReset::TComPCReset;
   std::uint8_t GetOpcode() const override { return 41; }
   const char* ClassName() const override { return "TComReset"; }
-  // Reset needs the scene; until then it is not PCReset.
-  bool HasBehaviour() const override { return false; }
-  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override {
-    TCommand::Execute(calls, page, pc);
-  }
+  bool HasBehaviour() const override { return true; }
+  // Empties the scene, the variables but the persistent ones, the scope-0 tables and the
+  // histories, then starts its page at its target index; raises when the page cannot be loaded.
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComSound : public TComComponent {
@@ -584,6 +589,8 @@ class TComPropMotion : public TCommand {
   using TCommand::TCommand;
   std::uint8_t GetOpcode() const override { return 57; }
   const char* ClassName() const override { return "TComPropMotion"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComEntryHist : public TCommand {
@@ -600,6 +607,8 @@ class TComCabinetSave : public TComCabinet {
   using TComCabinet::TComCabinet;
   std::uint8_t GetOpcode() const override { return 59; }
   const char* ClassName() const override { return "TComCabinetSave"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComCabinetLoad : public TComCabinet {
@@ -607,6 +616,8 @@ class TComCabinetLoad : public TComCabinet {
   using TComCabinet::TComCabinet;
   std::uint8_t GetOpcode() const override { return 60; }
   const char* ClassName() const override { return "TComCabinetLoad"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComIfdef : public TCommand {
