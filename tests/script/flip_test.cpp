@@ -215,6 +215,15 @@ TEST_F(FlipCommand, AKindWithoutATransitionSwapsInTheSecondFrameAfterItsEntry) {
   RunFlip(f);
   Frame();
   EXPECT_NE(dynamic_cast<TRecordingWipe*>(Scene->GetWipe()), nullptr);
+  while (World->Int("done") == 0) Frame();
+
+  // A kind whose class makes no transition (its family not built) flips as kind 0 does.
+  const TWipeFactory old = SetWipeFactory(kRecordingKind, nullptr);
+  f.kind = "5";
+  RunFlip(f);
+  EXPECT_EQ(EndingFrame(5), 3);
+  EXPECT_EQ(Scene->GetActiveIndex(), 0);  // swapped back from the flip before
+  SetWipeFactory(kRecordingKind, old);
 }
 
 TEST_F(FlipCommand, ACarryWithoutDurationMovesTheObjectsAndSwapsAtOnce) {
@@ -328,6 +337,11 @@ TEST_F(FlipCommand, TheSnapshotCopiesTheActiveLayer) {
     EXPECT_EQ(snapshot->GetIgnoreMouse(), 1);
     EXPECT_EQ(surface.GetPixel(6, 6), surface.ColorToPixel(0x0000FF));
     EXPECT_EQ(surface.GetPixel(20, 20), surface.ColorToPixel(0));
+    // While the transition runs the old layer still shows the carried box, through the snapshot.
+    Frame();
+    TCustomDIBX& old = *Scene->GetLayer(0)->GetLayerSurface();
+    EXPECT_EQ(old.GetPixel(6, 6), old.ColorToPixel(0x0000FF));
+    EXPECT_EQ(old.GetPixel(20, 20), old.ColorToPixel(0));
     SceneDisplay = nullptr;
     Bases = nullptr;
     Scene.reset();
