@@ -15,6 +15,7 @@
 
 #include "core/records.h"
 #include "graphics/dibx.h"
+#include "graphics/graphics_settings.h"
 #include "graphics/wipe.h"
 #include "graphics/wipe_factory.h"
 #include "host/hostglobals.h"
@@ -348,6 +349,35 @@ TEST_F(FlipCommand, TheSnapshotCopiesTheActiveLayer) {
   }
   Scene = std::make_unique<TTestScene>(kWidth, kHeight);
   Bases = Scene.get();
+}
+
+// With the GPU back end both layers are repainted whole into their own surfaces once the objects
+// are carried, before any paint of the scene: the old one with the snapshot, the new one with the
+// carried object. The system-memory path leaves the old layer's own surface to the next paint.
+TEST_F(FlipCommand, WithTheGpuBackEndBothLayersAreRepaintedAfterTheCarry) {
+  for (const bool gpu : {false, true}) {
+    SCOPED_TRACE(gpu);
+    GraphicsSettings.UseD3D = gpu;
+    Scene = std::make_unique<TTestScene>(kWidth, kHeight);
+    Bases = Scene.get();
+    auto* box = Scene->Add<TTestBox>("box");
+    box->SetBounds(4, 4, 10, 10);
+    box->SetColor(0x0000FF);
+    TFlipFields f;
+    f.kind = "5";
+    f.carry = "0";
+    RunFlip(f);
+    World->Calls->Run();  // the entry alone, without the scene's paint of the frame
+    GraphicsSettings.UseD3D = false;
+    ASSERT_EQ(box->GetParent(), Scene->GetLayer(1));
+    const auto rgb = [](const TCustomDIBX& s, std::int32_t x, std::int32_t y) {
+      return s.GetPixel(x, y) & 0xFFFFFF;
+    };
+    TCustomDIBX& old = *Scene->GetLayer(0)->GetLayerSurface();
+    TCustomDIBX& shown = *Scene->GetLayer(1)->GetLayerSurface();
+    EXPECT_EQ(rgb(shown, 6, 6), shown.ColorToPixel(0x0000FF) & 0xFFFFFF);
+    EXPECT_EQ(rgb(old, 6, 6) == (old.ColorToPixel(0x0000FF) & 0xFFFFFF), gpu);
+  }
 }
 
 // At the end the old layer's children are released but cabinets; an abort releases cabinets too.

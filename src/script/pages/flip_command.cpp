@@ -92,7 +92,11 @@ void MakeSnapshot(TOrviBaseList& scene) {
   const std::int32_t width = scene.GetWidth();
   const std::int32_t height = scene.GetHeight();
   surface.SetSize(width, height, DisplayDepth());
-  if (TCustomDIBX* source = active->GetSurface()) {
+  // What the active layer shows: on the system-memory path the surface it paints into (the
+  // scene's, just painted); with the GPU back end that surface is the device's back buffer, and
+  // the whole layer is in its own surface, which RedrawAll has just filled.
+  TCustomDIBX* source = GraphicsSettings.UseD3D ? active->GetLayerSurface() : active->GetSurface();
+  if (source != nullptr) {
     surface.ResetClip();
     surface.Draw(0, 0, *source, Rect(0, 0, width, height), false, false, false);
   }
