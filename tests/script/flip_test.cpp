@@ -421,6 +421,39 @@ TEST_F(FlipCommand, ClearingTheOldLayerKeepsCabinetsUnlessAborted) {
   }
 }
 
+// A handler's whole reset aborts the flip it interrupted: the layers swap and the old layer is
+// cleared, its cabinet with it.
+TEST_F(FlipCommand, AWholeResetFromAHandlerAbortsTheFlip) {
+  TObjectRef<TOrviObject> box = Scene->Add("box");
+  auto* cabinet = Scene->Add("cabinet");
+  cabinet->TypeId = kTestCabinetType;
+  TObjectRef<TOrviObject> cabinetRef = cabinet;
+  TScriptWriter main("m.qsb");
+  main.Raw(13, {ExprField("5"), ExprField("1000"), ExprField("FALSE"), ExprField(""), ListField({}),
+                ExprField("TRUE"), ExprField(""), ExprField(""), ExprField(""), ExprField("FALSE"),
+                ExprField("")})
+      .Calc("done = 1");
+  World->Write(main);
+  TScriptWriter handler("h.qsb");
+  handler.PCReset("r.qsb", 0, true);
+  World->Write(handler);
+  TScriptWriter reset("r.qsb");
+  reset.Calc("n = 7");
+  World->Write(reset);
+  World->Calls->StartPage("m.qsb");
+  Frame();
+  Frame();
+  ASSERT_NE(Scene->GetWipe(), nullptr);
+  Scene->GetEvents().Post(nullptr, "h.qsb", nullptr, 0);
+  for (int f = 0; f < 3; ++f) Frame();
+  EXPECT_EQ(World->Int("n"), 7);
+  EXPECT_EQ(World->Int("done"), 0);
+  EXPECT_EQ(Scene->GetWipe(), nullptr);
+  EXPECT_EQ(Scene->GetActiveIndex(), 1);
+  EXPECT_EQ(box.Get(), nullptr);
+  EXPECT_EQ(cabinetRef.Get(), nullptr);
+}
+
 TEST_F(FlipCommand, WithoutClearingTheOldLayerKeepsItsObjects) {
   TObjectRef<TOrviObject> box = Scene->Add("box");
   RunFlip(TFlipFields{});
