@@ -64,11 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   back.LoadFromStream(again, 144);
   if (SaveOf(back) != saved) __builtin_trap();
 
-  static TFuzzCatalog catalog;
-  static orvi::test::TFakeFontRasterizer rasterizer;
-  if (!orvi::FontPixelMan) {
-    orvi::FontPixelMan = std::make_unique<orvi::TFontPixelManager>(catalog, rasterizer);
-  }
+  // A renderer for this input alone, gone again whichever way the input ends.
+  TFuzzCatalog catalog;
+  orvi::test::TFakeFontRasterizer rasterizer;
+  orvi::FontPixelMan = std::make_unique<orvi::TFontPixelManager>(catalog, rasterizer);
+  struct TRendererScope {
+    ~TRendererScope() { orvi::FontPixelMan.reset(); }
+  } scope;
   orvi::TDIBX target;
   target.SetSize(48, 24, bits);
   list.Target = &target;

@@ -200,7 +200,7 @@ TEST(ZuLabelList, TagValCellsAppendMissingKeysAtZero) {
   EXPECT_EQ(cache.Count(), 2);
 }
 
-TEST(ZuLabelList, SetTextMarksDirtyOnlyWhenTheTextDiffers) {
+TEST(ZuLabelList, DirtyMarksOfSetTextInvalidateAndRelease) {
   TZuLabelList list;
   TZuLabelDIB* line = list.AddLine();
   line->SetText("ab");
@@ -214,6 +214,12 @@ TEST(ZuLabelList, SetTextMarksDirtyOnlyWhenTheTextDiffers) {
   line->Dirty = 0;
   list.AddLine()->Dirty = 0;
   list.InvalidateAll();
+  EXPECT_EQ(list.Items(0)->Dirty, 1);
+  EXPECT_EQ(list.Items(1)->Dirty, 1);
+  // Released surfaces render again at the next draw.
+  list.Items(0)->Dirty = 0;
+  list.Items(1)->Dirty = 0;
+  list.ReleaseSurfaces();
   EXPECT_EQ(list.Items(0)->Dirty, 1);
   EXPECT_EQ(list.Items(1)->Dirty, 1);
 }

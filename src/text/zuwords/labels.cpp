@@ -174,7 +174,10 @@ void TZuLabelList::InvalidateAll() {
 }
 
 void TZuLabelList::ReleaseSurfaces() {
-  for (const auto& line : m_lines) line->ColorSurface->FreeDeviceResources();
+  for (const auto& line : m_lines) {
+    line->ColorSurface->FreeDeviceResources();
+    line->Dirty = 1;
+  }
 }
 
 void TZuLabelList::SaveToStream(TStream& stream) const {

@@ -120,7 +120,8 @@ class TZuLabelList {
   void SetFontSize(std::int32_t size) { FontSize = size; }
   // Marks every line dirty.
   void InvalidateAll();
-  // Releases the device resources of every line's colour surface; the next draw renders again.
+  // Releases the device resources of every line's colour surface and marks every line dirty, so
+  // that the next draw renders again.
   void ReleaseSurfaces();
 
   // The settings record. A record of a version before 109 keeps only the two anti-alias levels it
