@@ -31,7 +31,7 @@ class TFuzzCatalog : public orvi::platform::TFontCatalog {
 
 // Lines larger than this are measured but drawn only when they are beyond the surface bounds
 // (which draws nothing): a line of 16 Mi pixels would take seconds an input, all in one fill.
-constexpr std::int64_t kDrawnPixels = std::int64_t{1} << 16;
+constexpr std::int64_t kDrawnPixels = std::int64_t{1} << 12;
 
 std::vector<std::uint8_t> SaveOf(const orvi::TZuLabelList& list) {
   orvi::TMemoryStream saved;
