@@ -25,7 +25,9 @@
 #include "graphics/dibx.h"
 #include "graphics/dibx_memory.h"
 #include "graphics/dibx_stretch.h"
+#include "host/hostglobals.h"
 #include "scene/qitemex/customimage.h"
+#include "scene/qitems/baselist.h"
 #include "scene/qitems/objecttypes.h"
 #include "scene/qitems/property_access.h"
 #include "scene/qitems/scenekinds.h"
@@ -35,6 +37,8 @@
 #include "support/recording_dibx.h"
 #include "support/scene_fixture.h"
 #include "support/scene_harness.h"
+#include "support/script_world.h"
+#include "support/script_writer.h"
 #include "support/temp_dir.h"
 #include "support/test_bytes.h"
 #include "text/fontpixels/fontpixels.h"
@@ -677,6 +681,36 @@ TEST_F(LabelTest, MotionSourceRaisesUntilAMotionDriverExists) {
   EXPECT_EQ(t.label->GetMotion(), nullptr);
   EXPECT_NO_THROW(t.label->SetSource("walk.tsk"));
   EXPECT_EQ(t.label->GetMotion(), nullptr);
+}
+
+// The Caption command of a page makes a real label and applies its properties.
+TEST_F(LabelTest, CaptionCommandMakesALabel) {
+  TScriptWorld world(false);
+  RegisterSceneKinds();
+  TOrviBaseList scene;
+  scene.SetWidth(640);
+  scene.SetHeight(480);
+  Bases = &scene;
+  TScriptWriter page("caption.qsb");
+  page.Creator(24, {{PR_PARENT, "\"\""},
+                    {PR_FONTNAME, "\"LabelPixel\""},
+                    {PR_FONTHEIGHT, "16"},
+                    {PR_TEXT, "\"AB\""},
+                    {PR_ZOOMX, "512"}});
+  world.Write(page);
+  world.Calls->StartPage("caption.qsb");
+  world.Frames(1);
+  EXPECT_EQ(StopFlag, 0);
+  ASSERT_EQ(scene.GetActiveLayer()->GetChildCount(), 1);
+  auto* label = dynamic_cast<TOrviLabel*>(scene.GetActiveLayer()->GetChild(0));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->GetText(), "AB");
+  EXPECT_EQ(label->GetFontName(), kPixelFace);
+  EXPECT_EQ(label->GetWidth(), 2 * (Advance('A') + Advance('B')));
+  EXPECT_EQ(label->GetHeight(), kPixelSize);
+  EXPECT_TRUE(label->IsRendered());
+  world.Calls.reset();
+  Bases = nullptr;
 }
 
 // ---- Save record
