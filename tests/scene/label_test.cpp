@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -887,6 +888,64 @@ TEST_F(LabelTest, OlderRecordsReadAsTheirVersionsSay) {
     EXPECT_EQ(label->GetOnPlayEnd(), c.tail ? "@end" : "");
     EXPECT_EQ(label->GetPaused(), c.tail);
   }
+}
+
+}  // namespace
+}  // namespace orvi::test
+
+namespace orvi::test {
+namespace {
+
+// A test scene whose factory also makes labels (type id 9), as the scene-record fuzz entry
+// point's does.
+class TLabelScene9 : public TTestScene {
+ public:
+  TLabelScene9() : TTestScene(8, 8) {}
+  TOrviObject* CreateByType(std::int32_t typeId) override {
+    if ((typeId & 0x7F) == QT_LABEL) return NewObject<TOrviLabel>(*this);
+    return TTestScene::CreateByType(typeId);
+  }
+};
+
+std::vector<std::uint8_t> SceneBytes(const TOrviBaseList& scene) {
+  TMemoryStream out;
+  scene.SaveToStream(out);
+  const auto* p = static_cast<const std::uint8_t*>(out.Memory());
+  return std::vector<std::uint8_t>(p, p + out.GetSize());
+}
+
+// A scene of two labels, one inside the other, reads back and saves the same bytes; its record,
+// led by the two bytes that pick version 144, is a seed of the scene-record fuzz entry point
+// (rewritten with ORVI_UPDATE_GOLDENS=1).
+TEST_F(LabelTest, SceneRecordWithLabelsRoundTrips) {
+  TLabelScene9 scene;
+  auto* outer = scene.Add<TOrviLabel>("outer");
+  outer->SetFontName(kDefaultGlyphFace);
+  outer->SetFontHeight(6);
+  outer->SetText("ab\r\nc");
+  outer->SetFloatAngle(0.5L);
+  outer->SetFloatZoomY(1.5L);
+  auto* inner = scene.Add<TOrviLabel>("inner", outer);
+  inner->SetFontName("");
+  inner->SetFontHeight(4);
+  inner->SetHAlign(1);
+  inner->SetFontStyle(kGlyphUnderline);
+  inner->SetText("x\r\nyz");
+  const std::vector<std::uint8_t> saved = SceneBytes(scene);
+
+  TLabelScene9 fresh;
+  TMemoryStream in;
+  in.Write(saved.data(), static_cast<std::int64_t>(saved.size()));
+  in.SetPosition(0);
+  fresh.LoadFromStream(in, 144);
+  EXPECT_EQ(SceneBytes(fresh), saved);
+
+  std::vector<std::uint8_t> seed = {44, 0};  // 100 + 44 = version 144
+  seed.insert(seed.end(), saved.begin(), saved.end());
+  const std::string file = std::string(ORVI_FUZZ_CORPUS_DIR) + "/scene_record/labels_144";
+  const char* update = std::getenv("ORVI_UPDATE_GOLDENS");
+  if (update != nullptr && std::string(update) == "1") WriteFileBytes(file, seed);
+  EXPECT_EQ(ReadFileBytes(file), seed);
 }
 
 }  // namespace
