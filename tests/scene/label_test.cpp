@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/errors.h"
 #include "core/fontnames.h"
 #include "core/records.h"
 #include "core/streams.h"
@@ -30,6 +31,7 @@
 #include "scene/qitemex/customimage.h"
 #include "scene/qitems/baselist.h"
 #include "scene/qitems/objecttypes.h"
+#include "scene/qitems/orvimotion.h"
 #include "scene/qitems/property_access.h"
 #include "scene/qitems/scenekinds.h"
 #include "support/fake_font_rasterizer.h"
@@ -677,11 +679,67 @@ TEST_F(LabelTest, HugeSizesAndZooms) {
 // A ".qmt" source goes to the control's motion loader, whose error the caller gets.
 TEST_F(LabelTest, MotionSourceRaisesUntilAMotionDriverExists) {
   TLabelBench t;
-  EXPECT_THROW(t.label->SetSource("walk.QMT"), std::exception);
+  EXPECT_THROW(t.label->SetSource("walk.QMT"), EOrviError);
   EXPECT_EQ(t.label->GetSource(), "walk.QMT");
   EXPECT_EQ(t.label->GetMotion(), nullptr);
   EXPECT_NO_THROW(t.label->SetSource("walk.tsk"));
   EXPECT_EQ(t.label->GetMotion(), nullptr);
+}
+
+// A motion that ends after a given number of steps and counts its loads and rewinds.
+class TLabelMotion : public TOrviMotion {
+ public:
+  explicit TLabelMotion(int endAt) : m_endAt(endAt) {}
+  void LoadFromFile(const std::string& fileName) override { Loaded = fileName; }
+  bool Step() override {
+    if (m_finished) return false;
+    m_finished = ++m_steps >= m_endAt;
+    return m_finished;
+  }
+  bool IsFinished() const override { return m_finished; }
+  void Rewind() override {
+    ++Rewinds;
+    m_finished = false;
+    m_steps = 0;
+  }
+  std::string Loaded;
+  int Rewinds = 0;
+
+ private:
+  int m_endAt;
+  int m_steps = 0;
+  bool m_finished = false;
+};
+
+// The source's motion through the control tick: the end posts PR_ONPLAYEND, or frees the label
+// with PR_AUTOSCRAP; PR_REPEAT turned on after the end rewinds it; a new source frees it.
+TEST_F(LabelTest, MotionEndsRepeatsAndScraps) {
+  SetMotionMaker([] { return std::make_unique<TLabelMotion>(2); });
+  {
+    TLabelBench t;
+    t.label->SetOnPlayEnd("@end");
+    t.label->SetSource("walk.qmt");
+    auto* motion = dynamic_cast<TLabelMotion*>(t.label->GetMotion());
+    ASSERT_NE(motion, nullptr);
+    EXPECT_EQ(motion->Loaded, "walk.qmt");
+    EXPECT_FALSE(t.label->Tick());
+    EXPECT_EQ(t.scene.GetEvents().Count(), 0);
+    EXPECT_FALSE(t.label->Tick());
+    EXPECT_EQ(t.scene.GetEvents().Count(), 1);
+    ASSERT_TRUE(motion->IsFinished());
+    t.label->SetRepeat(true);
+    EXPECT_EQ(motion->Rewinds, 1);
+    EXPECT_FALSE(motion->IsFinished());
+    t.label->SetRepeat(false);
+    t.label->SetRepeat(true);  // not finished: no rewind
+    EXPECT_EQ(motion->Rewinds, 1);
+    t.label->SetAutoScrap(true);
+    EXPECT_FALSE(t.label->Tick());
+    EXPECT_TRUE(t.label->Tick());  // the scene frees a control that answers true
+    t.label->SetSource("still.tsk");
+    EXPECT_EQ(t.label->GetMotion(), nullptr);
+  }
+  SetMotionMaker(TMotionMaker());
 }
 
 // The Caption command of a page makes a real label and applies its properties.
