@@ -534,6 +534,28 @@ TEST_F(LabelTest, GoldensAtThirtyTwoAndSixteenBits) {
   }
 }
 
+// A text taken away, or shortened, is repainted away.
+TEST_F(LabelTest, ClearedTextLeavesTheScreen) {
+  TLabelScene s(32);
+  s.H.Frame();
+  const std::uint32_t backdrop = s.H.Screen.ColorToPixel(0x404040);
+  const auto inked = [&] {
+    int n = 0;
+    for (std::int32_t y = 0; y < 64; ++y)
+      for (std::int32_t x = 0; x < 80; ++x) n += s.H.Screen.GetPixel(x, y) != backdrop;
+    return n;
+  };
+  const int full = inked();
+  EXPECT_GT(full, 100);
+  s.Label->SetText("B");
+  s.H.Frame();
+  EXPECT_GT(inked(), 0);
+  EXPECT_LT(inked(), full / 3);
+  s.Label->SetText("");
+  s.H.Frame();
+  EXPECT_EQ(inked(), 0);
+}
+
 // The zoomed picture's ink lies where the stretch's own geometry samples a line's rectangle, and
 // every such place is inked somewhere.
 TEST_F(LabelTest, ZoomedInkFollowsTheStretchGeometry) {

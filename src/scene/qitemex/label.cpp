@@ -154,6 +154,8 @@ void TOrviLabel::SetText(const std::string& value) {
     }
   }
   if (lines.back().empty()) lines.pop_back();
+  // The old text's area while it still has lines: a label without lines repaints nothing.
+  Invalidate();
   m_lines = std::move(lines);
   Render();
 }
