@@ -87,6 +87,8 @@ const std::vector<TMarkupCase>& MarkupCases() {
       {"a line break is a space", {"a", "b"}, "a sp b"},
       {"no space after a space", {"a ", "b"}, "a sp b"},
       {"no space at the start", {"", "b"}, "b"},
+      // The space after a break goes by the byte before it, so an empty line gives a second one.
+      {"an empty line", {"a", "", "b"}, "a sp sp b"},
       {"a space opens a run", {"<B> x"}, "sp[flags=1] x[flags=1]"},
       {"PRE keeps spaces and breaks lines",
        {"<PRE>", "a  \tb", "c", "</PRE>"},
@@ -141,6 +143,8 @@ const std::vector<TMarkupCase>& MarkupCases() {
       {"a trail byte 5C is no escape", {"ソ\\n"}, "#835C n"},
       {"a trail byte 5C before a quote", {"表\"<B>"}, "#955C \" < B >"},
       {"a backslash at the end", {"能\\"}, "#945C \\"},
+      // A lead byte takes the next byte as its trail whatever it is, as every character routine.
+      {"a lead byte before a bracket", {"\x81<B>x"}, "#813C B > x"},
       {"a double-byte space stays", {"a　　b"}, "a #8140 #8140 b"},
       {"WAIT and the text wait", {"<WAIT VALUE=-30>a</WAIT>b"}, "a[wait=-30] b", "", 80},
       {"WAIT that is no number keeps the wait",
