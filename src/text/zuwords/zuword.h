@@ -125,6 +125,16 @@ class TZuWord {
   void ExpandVars(std::int32_t first, std::int32_t last, bool history);
   // The same range, from last to first: every variable's expansion is removed.
   void CollapseVars(std::int32_t first, std::int32_t last);
+
+  // Clears the document and appends the glyphs of marked-up text: one character glyph per
+  // character, with the style, link and wait its tags give, and the glyphs its tags make. An A
+  // tag without an HREF value raises "<A>タグにHREF値がありません", keeping the glyphs built
+  // before it. Nothing else in the text is an error. The caller lays the document out.
+  void SetMarkup(const std::vector<std::string>& lines);
+  // Replaces the lines (joined by CR) by their tokens: runs of text, and tags with their
+  // attributes. Runs of spaces collapse, line breaks become spaces, comments, script and style
+  // blocks become single tokens; PRE and TEXTAREA keep spaces and break lines.
+  static void Tokenize(std::vector<std::string>& lines);
 };
 
 // Whether one of the lines of name "=" value is named `name` (compared as the ASCII fold does,
