@@ -145,12 +145,17 @@ TEST_F(DemoHeadless, TheSecondClickEndsTheGame) {
   EXPECT_EQ(FrameDifference(Moved(), ReadPngRgb(m_dir.File("out.png"))), "");
 }
 
-TEST_F(DemoHeadless, At16BitsTheFramesAreTheOracleIn565) {
-  const TRun run =
-      Run(Click(9, kOnLogoX, kOnLogoY), {"--frames", "12", "--png-at", "2,12", "--depth", "16"});
-  EXPECT_EQ(run.Code, 1) << run.Err;
-  EXPECT_EQ(FrameDifference(To565(First()), Frame(2)), "");
-  EXPECT_EQ(FrameDifference(To565(Moved()), Frame(12)), "");
+TEST_F(DemoHeadless, At16And15BitsTheFramesAreTheOracleAtThatDepth) {
+  for (const std::int32_t bits : {16, 15}) {
+    SCOPED_TRACE(bits);
+    const TRun run = Run(Click(9, kOnLogoX, kOnLogoY),
+                         {"--frames", "12", "--png-at", "2,12", "--depth", std::to_string(bits)});
+    EXPECT_EQ(run.Code, 1) << run.Err;
+    EXPECT_EQ(FrameDifference(ToDepth(First(), bits), Frame(2)), "");
+    EXPECT_EQ(FrameDifference(ToDepth(Moved(), bits), Frame(12)), "");
+    // The colours lose bits at this depth: the oracle at 32 bits is not what shows.
+    EXPECT_NE(FrameDifference(First(), Frame(2)), "");
+  }
 }
 
 TEST_F(DemoHeadless, TwoRunsOfTheSameInputGiveTheSameOutputs) {
@@ -174,6 +179,15 @@ TEST_F(DemoHeadless, TwoRunsOfTheSameInputGiveTheSameOutputs) {
     EXPECT_FALSE(pictures[i].empty());
     EXPECT_EQ(pictures[i], pictures[i + 4]);
   }
+}
+
+// A picture that cannot be written fails the run as any output does.
+TEST_F(DemoHeadless, APictureThatCannotBeWrittenFailsTheRun) {
+  std::ostringstream out, err;
+  EXPECT_EQ(
+      run::Main({DemoFolder(), "--frames", "2", "--png", m_dir.File("none/out.png")}, out, err), 2);
+  EXPECT_NE(err.str().find(m_dir.File("none/out.png") + ": cannot write"), std::string::npos)
+      << err.str();
 }
 
 // The input file's lines and the picture options: a malformed line is refused with its number,

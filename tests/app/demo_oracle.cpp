@@ -60,9 +60,9 @@ TRgbFrame ComposeFrame(const std::string& picturePng, std::int32_t left, std::in
   return frame;
 }
 
-TRgbFrame To565(const TRgbFrame& frame) {
+TRgbFrame ToDepth(const TRgbFrame& frame, std::int32_t bits) {
   TDIB format;
-  format.SetSize(1, 1, 16);
+  format.SetSize(1, 1, bits);
   TRgbFrame out = frame;
   for (std::size_t i = 0; i + 2 < out.Rgb.size(); i += 3) {
     const TColorEntry c = format.PixelToRGB8(

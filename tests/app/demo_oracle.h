@@ -25,9 +25,10 @@ TRgbFrame ReadPngRgba(const std::string& file);  // Rgb holds 4 bytes a pixel he
 TRgbFrame ComposeFrame(const std::string& picturePng, std::int32_t left, std::int32_t top,
                        std::uint32_t layerColor);
 
-// Each pixel taken to 5-6-5 and back by the player's colour rules (RGB8ToPixel, then
-// PixelToRGB8 with the low bits filled): what a 16-bit back buffer can show of it.
-TRgbFrame To565(const TRgbFrame& frame);
+// Each pixel taken to a picture of `bits` bits (16: 5-6-5, 15: 5-5-5) and back by the player's
+// colour rules (RGB8ToPixel, then PixelToRGB8 with the low bits filled): what a back buffer of
+// that depth can show of it.
+TRgbFrame ToDepth(const TRgbFrame& frame, std::int32_t bits);
 
 // Empty when the two are equal; else the count of differing pixels and the first of them.
 std::string FrameDifference(const TRgbFrame& expected, const TRgbFrame& actual);

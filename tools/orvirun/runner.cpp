@@ -115,17 +115,6 @@ class TStoppedClock : public platform::TMonotonicClock {
   std::uint64_t Milliseconds() override { return 0; }
 };
 
-// Nobody answers a box here: the host logs it and it counts as not shown.
-class TUnansweredDialogs : public platform::TMessageDialogs {
- public:
-  platform::TBoxResult Show(const platform::TMessageBox&) override {
-    return platform::TBoxResult::NotShown;
-  }
-  std::optional<std::string> Choose(const platform::TChooserRequest&) override {
-    return std::nullopt;
-  }
-};
-
 void ApplyInput(TFormView& view, const TInputLine& line) {
   using TKind = TInputLine::TKind;
   switch (line.Kind) {
@@ -445,7 +434,9 @@ TRunResult RunGame(const TRunOptions& options, std::ostream& log, std::string* v
   shell.SetDisplay(display);
   std::string error;
   shell.CreateMainWindow(kMainCaption, 0, 0, error);
-  TUnansweredDialogs dialogs;
+  // Nobody answers a box here: the scripted layer has no answers, so each box counts as not
+  // shown, and the host logs it.
+  platform::TScriptedDialogs dialogs;
   TStoppedClock clock;
   TPlayerStart start;
   start.Params = GameParams(options.Game);
