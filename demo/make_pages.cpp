@@ -55,6 +55,11 @@ void WriteGame(const std::string& folder) {
       std::vector<std::uint8_t>(record.Memory(), record.Memory() + record.GetSize()));
 
   TScriptWriter start(kStartPage);
+  // The active layer (the empty name) takes the game's background colour.
+  if (kSetsLayerColor) {
+    start.Raw(18, {test::ExprField(Quoted("")), test::ExprField(std::to_string(PR_COLOR)),
+                   test::ExprField(std::to_string(kLayerColor))});
+  }
   // The empty parent name puts the picture on the active layer.
   start.Creator(9, {{PR_NAME, Quoted(kPictureName)},
                     {PR_PARENT, Quoted("")},

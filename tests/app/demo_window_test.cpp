@@ -149,6 +149,9 @@ TEST_F(DemoWindow, EachPresentShowsTheHeadlessFrame) {
   std::unique_ptr<platform::TAppShell> shell = platform::CreateSdlShell(error);
   ASSERT_NE(shell, nullptr) << error;
   ASSERT_TRUE(shell->CreateMainWindow(kMainCaption, 0, 0, error)) << error;
+  // The driver the run named, not a fallback.
+  ASSERT_NE(SDL_GetCurrentVideoDriver(), nullptr);
+  EXPECT_STREQ(SDL_GetCurrentVideoDriver(), std::getenv("SDL_VIDEODRIVER"));
   platform::TScriptedDialogs dialogs;
   TSteppingClock clock;
   std::ostringstream log;
