@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/rects.h"
@@ -113,6 +114,22 @@ class TZuWord {
   // Appends the rectangle unless it is empty.
   void AddDirtyRect(const TRect& rect);
   void ClearDirtyRects() { DirtyRects.clear(); }
+  // Lays glyphs `first` .. the glyph at character position `last` out over new pages appended to
+  // `pages` (never emptied; the caller owns the pages and frees them before the glyphs). A first
+  // below 0 counts as 0; past the last glyph nothing is laid out. A `last` below 0 or past the end
+  // is the last glyph. A wrap width of 0 becomes the widest row (layout.cpp).
+  void Layout(std::vector<std::unique_ptr<TWdPage>>& pages, std::int32_t first, std::int32_t last);
+  // Expands the variable glyphs first..last (a last below 0 or not below the count is the last
+  // glyph), from last to first so that the glyphs one variable inserts never shift those still
+  // to do; history true expands the history-only ones too.
+  void ExpandVars(std::int32_t first, std::int32_t last, bool history);
+  // The same range, from last to first: every variable's expansion is removed.
+  void CollapseVars(std::int32_t first, std::int32_t last);
 };
+
+// Whether one of the lines of name "=" value is named `name` (compared as the ASCII fold does,
+// never folding a trail byte); the first such line's value goes to `value` when it is given.
+bool FindVarValue(const std::vector<std::string>& lines, std::string_view name,
+                  std::string* value = nullptr);
 
 }  // namespace orvi
