@@ -30,9 +30,8 @@ inline constexpr std::int32_t kLogo2Width = 112, kLogo2Height = 112;
 inline constexpr std::int32_t kMovedLeft = 400, kMovedTop = 260;
 
 // The active layer's colour as the start page sets it (0x00BBGGRR, as a script's colours are),
-// and whether the start page sets it: until the property command exists the layer keeps its
-// default, black.
-inline constexpr bool kSetsLayerColor = false;
+// and whether the start page sets it (without it the layer keeps its default, black).
+inline constexpr bool kSetsLayerColor = true;
 inline constexpr std::uint32_t kLayerColor = kSetsLayerColor ? 0x00603A1E : 0;
 
 }  // namespace orvi::demo
