@@ -399,6 +399,16 @@ TEST_F(LabelTest, DrawOrigin) {
   EXPECT_EQ(pos.Y, 20);
   EXPECT_EQ(centre.X, 2);
   EXPECT_EQ(centre.Y, kPixelSize - 1 - 1);
+
+  // The plus offsets move the drawing as they move the bounds and the hit test of a turned
+  // label: all three turn around one point.
+  t.label->SetPlusX(50);
+  t.label->SetPlusY(-4);
+  t.label->GetDrawOrigin(pos, centre);
+  EXPECT_EQ(pos.X, 25 + 7 - 3 + 50);
+  EXPECT_EQ(pos.Y, 20 - 4);
+  EXPECT_EQ(pos.X, t.label->GetPosition().X);
+  EXPECT_EQ(pos.Y, t.label->GetPosition().Y);
 }
 
 // An underlined label has a band across every character cell of each line.
