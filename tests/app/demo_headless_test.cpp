@@ -211,6 +211,8 @@ TEST(DemoRunOptions, InputLinesAndPictureOptions) {
       {"1 wheel left\n", false, "line 1:"},
       {"x up\n", false, "line 1:"},
       {"1 jump\n", false, "line 1:"},
+      {"12 up\n10 down left\n", false, "line 2:"},
+      {"3 up\n3 down left\n4 up\n", true, ""},
   };
   for (const TCase& c : kCases) {
     SCOPED_TRACE(c.Text);

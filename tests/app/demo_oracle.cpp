@@ -46,6 +46,8 @@ TRgbFrame ComposeFrame(const std::string& picturePng, std::int32_t left, std::in
     frame.Rgb[i + 2] = (layerColor >> 16) & 0xFF;
   }
   const TRgbFrame picture = ReadPngRgba(picturePng);
+  // Without its picture the oracle would be the bare layer colour and prove nothing.
+  if (picture.Width == 0 || picture.Height == 0) return {};
   for (std::int32_t y = 0; y < picture.Height; ++y) {
     for (std::int32_t x = 0; x < picture.Width; ++x) {
       const std::uint8_t* p = &picture.Rgb[(static_cast<std::size_t>(y) * picture.Width + x) * 4];

@@ -21,7 +21,8 @@ TRgbFrame ReadPngRgb(const std::string& file);
 TRgbFrame ReadPngRgba(const std::string& file);  // Rgb holds 4 bytes a pixel here
 
 // The scene filled with the layer colour (0x00BBGGRR), with the picture's opaque pixels at
-// (left, top).
+// (left, top); an empty frame, which matches no frame of the player, when libpng cannot read the
+// picture.
 TRgbFrame ComposeFrame(const std::string& picturePng, std::int32_t left, std::int32_t top,
                        std::uint32_t layerColor);
 

@@ -312,6 +312,13 @@ bool ParseInput(const std::string& text, std::vector<TInputLine>& lines, std::st
       error = "line " + std::to_string(number) + ": not an input step: " + line;
       return false;
     }
+    // Steps are applied in file order before their frame, so a step for an earlier frame
+    // after a later one would run late and out of order.
+    if (!lines.empty() && step.Frame < lines.back().Frame) {
+      error = "line " + std::to_string(number) + ": frame " + std::to_string(step.Frame) +
+              " comes after frame " + std::to_string(lines.back().Frame) + ": " + line;
+      return false;
+    }
     lines.push_back(step);
   }
   return true;

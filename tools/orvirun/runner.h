@@ -45,7 +45,8 @@ struct TRunOptions {
 bool ParseArguments(const std::vector<std::string>& args, TRunOptions& options, std::string& error);
 // Reads an input file's text: one line a step, "K move X Y", "K down left|right|middle", "K up",
 // "K wheel up|down" or "K key VK down|up" (K the frame, VK decimal or 0x hexadecimal, below 256);
-// empty lines and lines from "#" are skipped. False with the first bad line's number in `error`.
+// empty lines and lines from "#" are skipped; frames never go back. False with the first bad
+// line's number in `error`.
 bool ParseInput(const std::string& text, std::vector<TInputLine>& lines, std::string& error);
 // The file of the picture after frame `frame`: the frame number before the extension of `png`
 // ("out.png", 2 gives "out.2.png"; without an extension it is appended).
