@@ -471,6 +471,14 @@ TEST_F(ZuLabelTest, TheEdgeCasesOfRenderingAndDrawing) {
   a->Draw(0, 0);
   EXPECT_EQ(PixelsOf(*a->MaskSurface), std::vector<std::uint32_t>(a->Width * a->Height, 0));
 
+  // A line whose text empties gives its surfaces back and stays dirty.
+  b->SetText("");
+  list.Measure();
+  b->Draw(0, 0);
+  EXPECT_EQ(b->Dirty, 1);
+  EXPECT_EQ(b->ColorSurface->GetWidth(), 0);
+  EXPECT_EQ(b->MaskSurface->GetWidth(), 0);
+
   // Without a target nothing renders.
   list.Target = nullptr;
   a->Dirty = 1;
