@@ -1,9 +1,9 @@
 // Reads a scene's save record from arbitrary bytes into a test scene; the first two bytes pick
 // the save version (100 to 150) from their low 15 bits, and the top bit of the second makes
 // type id 8 the real animated picture (over a picture cache holding "a.tsk", two keyed frames)
-// instead of the test picture. What loads is saved, read back into a fresh scene as version 144
-// and saved again: the two saves must be the same bytes. A load that fails must leave a scene
-// that still ticks, paints and frees.
+// instead of the test picture, and type ids 15 and 26 the real timer and property motion. What
+// loads is saved, read back into a fresh scene as version 144 and saved again: the two saves must
+// be the same bytes. A load that fails must leave a scene that still ticks, paints and frees.
 
 #include <cstdint>
 #include <cstring>
@@ -15,7 +15,9 @@
 #include "graphics/tesk/frame_list.h"
 #include "scene/picturecache_link.h"
 #include "scene/qitemex/images.h"
+#include "scene/qitemex/propmotion.h"
 #include "scene/qitemex/teskman.h"
+#include "scene/qitemex/timer.h"
 #include "scene/qitems/objecttypes.h"
 #include "scene/qitems/orvibase.h"
 #include "support/scene_fixture.h"
@@ -38,6 +40,10 @@ class TPictureScene : public orvi::test::TTestScene {
   orvi::TOrviObject* CreateByType(std::int32_t typeId) override {
     if (m_images && (typeId & 0x7F) == orvi::QT_IMAGES)
       return orvi::NewObject<orvi::TOrviImages>(*this);
+    if (m_images && (typeId & 0x7F) == orvi::QT_TIMER)
+      return orvi::NewObject<orvi::TOrviTimer>(*this);
+    if (m_images && (typeId & 0x7F) == orvi::QT_PROPMOTION)
+      return orvi::NewObject<orvi::TOrviPropMotion>(*this);
     return TTestScene::CreateByType(typeId);
   }
 
@@ -69,8 +75,11 @@ void InstallPictures() {
   TeskMan = &cache;
 }
 
+// The scene is the global one while it ticks, so that property motions find their targets.
 void Paint(orvi::TOrviBaseList& scene) {
+  orvi::Bases = &scene;
   scene.Tick();
+  orvi::Bases = nullptr;
   scene.GetLayer(0)->Draw();
   scene.GetLayer(1)->Draw();
 }
