@@ -40,9 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (version < 100 && (marks.Count() != 0 || in.GetPosition() != 0)) __builtin_trap();
+  // Of entries whose keys compare equal (only a record from elsewhere holds them), the last
+  // one read answers for the key.
   for (int i = 0; i < marks.Count(); ++i) {
     const orvi::TOrviRead& entry = marks.Items(i);
     if (entry.CommandIndices.size() != entry.PageIndices.size()) __builtin_trap();
+    if (marks.Find(entry.Name()) != &entry) continue;
     for (std::size_t j = 0; j < entry.CommandIndices.size(); ++j) {
       if (!marks.IsRead(entry.Name(), entry.CommandIndices[j], entry.PageIndices[j]))
         __builtin_trap();
