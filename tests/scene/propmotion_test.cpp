@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 #include <vector>
@@ -418,6 +419,35 @@ TEST_F(PropMotionRecord, APausedMotionWhoseTargetIsGoneSavesNoProperty) {
   H.Frame(100);
   EXPECT_FALSE(ref);
   EXPECT_EQ(H.Scene->GetActiveLayer()->GetLeft(), layerLeft);
+}
+
+TEST_F(PropMotionRecord, ElapsedTimeStopsAtTheInt32LimitAndTheMotionEnds) {
+  TTarget* target = Target("box", 0);
+  TMemoryStream record;
+  WriteStreamString(record, "m");
+  WriteStreamInt(record, 0);
+  WriteStreamInt(record, 0);
+  WriteStreamString(record, "");
+  WriteStreamString(record, "box");
+  WriteStreamInt(record, PR_LEFT);
+  std::uint8_t bytes[10];
+  ExtendedToBytes(100, bytes);
+  record.WriteBuffer(bytes, 10);
+  WriteStreamInt(record, std::numeric_limits<std::int32_t>::max());
+  WriteStreamInt(record, MT_NORMAL);
+  record.WriteBuffer(bytes, 10);
+  WriteStreamInt(record, std::numeric_limits<std::int32_t>::max() - 5);
+  WriteStreamByte(record, 0);
+  record.SetPosition(0);
+  auto* motion = NewObject<TOrviPropMotion>(*H.Scene);
+  motion->LoadFromStream(record, 144);
+  TObjectRef<TOrviPropMotion> ref(motion);
+  H.Frame(16);
+  ASSERT_TRUE(ref);
+  EXPECT_EQ(motion->GetElapsed(), std::numeric_limits<std::int32_t>::max());
+  H.Frame(16);  // not wrapped below the duration: the end value, and the end
+  EXPECT_FALSE(ref);
+  EXPECT_EQ(target->Lefts, (std::vector<std::int32_t>{99, 100}));
 }
 
 }  // namespace
