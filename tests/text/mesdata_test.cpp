@@ -191,6 +191,14 @@ TEST_F(MesDataTest, CacheAnswersNullForNoTextCommand) {
   EXPECT_EQ(data.Cache.Count(), 1);
 }
 
+TEST_F(MesDataTest, CacheKeepsNoMessageThatFailsToDecode) {
+  Write("damaged.qsb", PageOf({TBytes{1, 2}}));
+  EXPECT_EQ(test::ErrorOf([&] { data.Cache.GetWord("damaged.qsb", 0); }), "Stream read error");
+  ASSERT_EQ(data.Cache.Count(), 1);
+  EXPECT_EQ(data.Cache.Items(0).Count(), 0);
+  EXPECT_EQ(data.Cache.DecodeCount, 0);
+}
+
 // ---- rebuild from rows ----
 
 TEST_F(MesDataTest, TextInsRowRebuiltTwiceDecodesOnce) {

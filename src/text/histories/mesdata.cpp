@@ -121,8 +121,8 @@ TZuWord* TMesDataCache::GetWord(std::int32_t commandIndex) {
   auto entry = std::make_unique<TMesDataCacheWord>();
   entry->Word = std::make_unique<TZuWord>();
   entry->CommandIndex = commandIndex;
-  ++m_owner.DecodeCount;
   entry->Word->LoadFromStream(stream);
+  ++m_owner.DecodeCount;
   m_words.insert(m_words.begin(), std::move(entry));
   if (Count() > kMesDataCacheWords) m_words.resize(kMesDataCacheWords);
   return m_words.front()->Word.get();
