@@ -376,6 +376,28 @@ TEST(WordStreamRead, DamagedStreams) {
       {"style index past the list",
        withStyle(TB().i32(2).u8(4).u8(1).str("").i32(0).u16('a').i32(1).b), 0, ListIndexText(1),
        "INDENT a[border=0,shadow=0]", 1},
+      {"style index naming the glyph's own style",
+       TB().raw("ZuWord102")
+           .i32(1)
+           .i32(1)
+           .i32(7)
+           .i32(-1)
+           .i32(0)
+           .u8(0)
+           .u8(0)
+           .i32(0)
+           .str("")
+           .str("")
+           .i32(0)
+           .i32(-1)
+           .i32(1)
+           .u8(1)
+           .str("")
+           .i32(0)
+           .u16('a')
+           .i32(1)
+           .b,
+       0, ListIndexText(1), "a[border=0,shadow=0]", 2},
       {"negative style index", withStyle(TB().i32(1).u8(7).i32(-1).i32(0).str("").str("").b), 0,
        ListIndexText(-1), "VAR()[border=0,shadow=0]", 1},
       {"style base plus index past int32",

@@ -53,12 +53,21 @@ TDecorate* StyleAt(TZuWord& document, std::int32_t index) {
   return style;
 }
 
-// Moves a glyph's held style to `target`, counting the hold there first so that the style let
-// go of is never the one taken.
-void TakeStyle(TZuWord& document, TDecorate*& held, TDecorate* target) {
-  if (held == target) return;
-  ++target->RefCount;
+// Moves a glyph from the style it was made with to the stream's style at `index`. The glyph's
+// own style is let go of first, so that it can never be the style an index names; when the index
+// names none, the glyph takes a style of its old values again and the error is raised.
+void TakeStyle(TZuWord& document, TDecorate*& held, std::int32_t index) {
+  const TDecorateValues own = held->Values();
   document.Styles.ReleaseStyle(held);
+  held = nullptr;
+  TDecorate* target = nullptr;
+  try {
+    target = StyleAt(document, index);
+  } catch (...) {
+    held = document.Styles.AddStyle(own);
+    throw;
+  }
+  ++target->RefCount;
   held = target;
 }
 
@@ -100,7 +109,7 @@ void TWdChar::ReadFromStream(TStream& stream, std::int32_t) {
   Link = ReadStreamString(stream);
   Wait = ReadStreamInt(stream);
   Code = static_cast<std::uint16_t>(StreamReadWord(stream));
-  TakeStyle(*Document, Style, StyleAt(*Document, ReadStreamInt(stream)));
+  TakeStyle(*Document, Style, ReadStreamInt(stream));
 }
 
 void TWdOpeAlign::ReadFromStream(TStream& stream, std::int32_t) {
@@ -121,7 +130,7 @@ void TWdOpeEvent::ReadFromStream(TStream& stream, std::int32_t) {
 }
 
 void TWdOpeVar::ReadFromStream(TStream& stream, std::int32_t version) {
-  TakeStyle(*Document, Style, StyleAt(*Document, ReadStreamInt(stream)));
+  TakeStyle(*Document, Style, ReadStreamInt(stream));
   if (version >= kVersionVarLink) {
     Wait = ReadStreamInt(stream);
     Link = StreamReadStr(stream);
