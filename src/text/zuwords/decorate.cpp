@@ -1,6 +1,7 @@
 #include "text/zuwords/decorate.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/font_rasterizer.h"
@@ -64,7 +65,7 @@ std::int32_t TDecorateList::IndexOf(const TDecorate* style) const {
 
 TDecorate* TDecorateList::FindStyle(const TDecorateValues& values) const {
   for (const auto& item : m_items) {
-    if (item->Equals(values)) return item.get();
+    if (item->RefCount > 0 && item->Equals(values)) return item.get();
   }
   return nullptr;
 }
@@ -142,7 +143,9 @@ void TDecorateList::SelectFont(const TDecorate* style, bool underline) {
   m_logFont.lfFaceName[sizeof(m_logFont.lfFaceName) - 1] = '\0';
   m_logFont.lfCharSet = font->LogFont.lfCharSet;
   m_selectedFace = m_logFont.lfFaceName;
-  m_selectedHeight = record.lfHeight < 0 ? -record.lfHeight : record.lfHeight;
+  // Wide, so that the most negative size has a magnitude too.
+  m_selectedHeight = static_cast<std::int32_t>(
+      std::min<std::int64_t>(std::abs(static_cast<std::int64_t>(record.lfHeight)), kMaxCharExtent));
   m_selectedFlags =
       static_cast<std::uint8_t>((record.lfWeight >= 700 ? platform::FONT_BOLD : 0) |
                                 (record.lfItalic != 0 ? platform::FONT_ITALIC : 0) |
@@ -151,32 +154,38 @@ void TDecorateList::SelectFont(const TDecorate* style, bool underline) {
 }
 
 TCharExtent TDecorateList::MeasureChar(const TDecorate* style, std::uint16_t code, bool underline) {
-  TCharExtent e;
-  e.Height = style != nullptr && style->Size != 0 ? style->Size : m_document.DefaultSize;
+  // Sizes, borders and shadows come from stored data and may be anything: the sums are made wide
+  // and the cell held to kMaxCharExtent, so that no value overflows here or in the layout's sums.
+  std::int64_t height = style != nullptr && style->Size != 0 ? style->Size : m_document.DefaultSize;
   if (style != m_lastMeasured) {
     m_lastMeasured = style;
     SelectFont(style, underline);
   }
-  e.Width = e.Height;
+  std::int64_t width = height;
   if (m_document.FontChangeable == 0 && m_rasterizer != nullptr && !m_selectedFace.empty()) {
     // Without a font ever selected the width stays the height, never a character of no width.
     if (const auto abc =
             m_rasterizer->CharAbcWidths(m_selectedFace, m_selectedHeight, m_selectedFlags, code)) {
-      e.Width = abc->A + static_cast<std::int32_t>(abc->B) + (abc->C > 0 ? abc->C : 0);
+      width = static_cast<std::int64_t>(abc->A) + abc->B + (abc->C > 0 ? abc->C : 0);
     }
   }
-  if (style != nullptr && (style->Flags & kStyleItalic) != 0) e.Width += e.Height / 5;
-  if (style != nullptr && !style->Ruby.empty()) e.Height += std::max(1, e.Height / 2);
-  const std::int32_t border = style != nullptr && style->BorderWidth >= 0
+  if (style != nullptr && (style->Flags & kStyleItalic) != 0) width += height / 5;
+  if (style != nullptr && !style->Ruby.empty()) height += std::max<std::int64_t>(1, height / 2);
+  const std::int64_t border = style != nullptr && style->BorderWidth >= 0
                                   ? style->BorderWidth
                                   : m_document.DefaultBorderWidth;
-  e.Width += 2 * border;
-  e.Height += 2 * border;
-  const std::int32_t shadow = style != nullptr && style->ShadowOffset >= 0
+  width += 2 * border;
+  height += 2 * border;
+  const std::int64_t shadow = style != nullptr && style->ShadowOffset >= 0
                                   ? style->ShadowOffset
                                   : m_document.DefaultShadowOffset;
-  e.Width += shadow;
-  e.Height += shadow;
+  width += shadow;
+  height += shadow;
+  TCharExtent e;
+  e.Width =
+      static_cast<std::int32_t>(std::clamp<std::int64_t>(width, -kMaxCharExtent, kMaxCharExtent));
+  e.Height =
+      static_cast<std::int32_t>(std::clamp<std::int64_t>(height, -kMaxCharExtent, kMaxCharExtent));
   return e;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/fontnames.h"
+#include "core/streams.h"
 
 namespace orvi {
 
@@ -66,7 +67,13 @@ class TDecorate {
   void SetValues(const TDecorateValues& values);
   // Equal in the ten values after the count.
   bool Equals(const TDecorateValues& values) const;
+  // Its record of a message stream of `version` (wordstream.cpp). The stored count is read and
+  // dropped: the glyphs that take the style count themselves.
+  void ReadFromStream(TStream& stream, std::int32_t version);
 };
+
+// The largest width or height a character cell is measured at, whatever its stored size.
+inline constexpr std::int32_t kMaxCharExtent = 0x7FFF;
 
 // The width and height a character takes.
 struct TCharExtent {
@@ -91,7 +98,8 @@ class TDecorateList {
   TDecorate* Items(std::int32_t i) const;
   std::int32_t IndexOf(const TDecorate* style) const;
 
-  // The first style equal to `values` in list order, or null.
+  // The first style equal to `values` in list order that some glyph holds, or null: a stream's
+  // style that no glyph holds is never merged into, so it stays until Clear.
   TDecorate* FindStyle(const TDecorateValues& values) const;
   // An equal style with its count raised, or a new one with count 1 at the end.
   TDecorate* AddStyle(const TDecorateValues& values);
@@ -101,6 +109,11 @@ class TDecorateList {
   void ChangeStyle(TDecorate*& reference, const TDecorateValues& values);
   // Appends a style as a stream brings it: never merged with an equal one, its count as stored.
   TDecorate* AppendStored(const TDecorateValues& values, std::int32_t refCount);
+  // Reads a stream's style count and appends that many styles, each at count 0 until glyphs take
+  // it (wordstream.cpp). A negative count reads nothing; a count that the bytes left cannot hold
+  // raises "Stream read error" before anything is appended; a record that ends early raises the
+  // stream's error, the styles read before it staying.
+  void ReadFromStream(TStream& stream, std::int32_t version);
   // Frees every style, whatever its count.
   void Clear();
 

@@ -305,6 +305,8 @@ class TWdChar : public TWdReal {
   void Measure() override;
   void Assign(const TWdGlyph& source) override;
   std::string GetText() const override;
+  // Its record of a message stream (wordstream.cpp); raises the stream's read errors.
+  void ReadFromStream(TStream& stream, std::int32_t version) override;
 
  private:
   void ChangeStyle(const TDecorateValues& values);
@@ -357,6 +359,8 @@ class TWdImg : public TWdReal {
   void RestoreSurfaces() override;
   // The copy holds no pictures: its next measure loads them.
   void Assign(const TWdGlyph& source) override;
+  // Its record of a message stream (wordstream.cpp); raises the stream's read errors.
+  void ReadFromStream(TStream& stream, std::int32_t version) override;
 };
 
 // The filler layout puts first in an indented row; its width is the indent.
@@ -379,6 +383,8 @@ class TWdOpeReturn : public TWdGlyph {
   std::string GetPlainText() const override { return "\r\n"; }
   std::int32_t GetCharCount() const override { return 1; }
   void Assign(const TWdGlyph& source) override;
+  // Its record of a message stream (wordstream.cpp); raises the stream's read errors.
+  void ReadFromStream(TStream& stream, std::int32_t version) override;
 };
 
 // A line break made by expanding a variable.
@@ -402,6 +408,8 @@ class TWdOpeAlign : public TWdGlyph {
   void SetAlign(std::uint8_t value) override { Align = value; }
   std::int32_t GetCharCount() const override { return 1; }
   void Assign(const TWdGlyph& source) override;
+  // Its record of a message stream (wordstream.cpp); raises the stream's read errors.
+  void ReadFromStream(TStream& stream, std::int32_t version) override;
 };
 
 class TWdOpeIndent : public TWdGlyph {
@@ -432,6 +440,8 @@ class TWdOpeEvent : public TWdGlyph {
   void SetName(const std::string& value) override { Name = value; }
   std::int32_t GetCharCount() const override { return 1; }
   void Assign(const TWdGlyph& source) override;
+  // Its record of a message stream (wordstream.cpp); raises the stream's read errors.
+  void ReadFromStream(TStream& stream, std::int32_t version) override;
 };
 
 class TWdOpeVar : public TWdGlyph {
@@ -480,6 +490,8 @@ class TWdOpeVar : public TWdGlyph {
   void SetShadowColor(std::int32_t value) override;
   std::int32_t GetCharCount() const override { return 1; }
   void Assign(const TWdGlyph& source) override;
+  // Its record of a message stream (wordstream.cpp); raises the stream's read errors.
+  void ReadFromStream(TStream& stream, std::int32_t version) override;
   // Inserts the characters and line breaks of the variable's value right after it and records
   // them; an earlier expansion stays (callers collapse first). The value: the document's
   // remembered one for the expression (0x01 read as a line break), else the trimmed expression

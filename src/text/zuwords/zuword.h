@@ -135,6 +135,18 @@ class TZuWord {
   // attributes. Runs of spaces collapse, line breaks become spaces, comments, script and style
   // blocks become single tokens; PRE and TEXTAREA keep spaces and break lines.
   static void Tokenize(std::vector<std::string>& lines);
+
+  // Appends the styles and glyphs of a message stream read from the stream's position
+  // (wordstream.cpp); the caller clears first, and sets StyleBase to the style count before a
+  // further stream. Raises the stream's read errors ("Stream read error", "Invalid string data"),
+  // the integer-conversion error for a version that is not a number and the list's index error
+  // for a style index outside the style list; what was appended before stays. Afterwards each of
+  // the stream's styles counts the glyphs that hold it.
+  void LoadFromStream(TStream& stream);
+  // The display settings record (settings.cpp): every field in the current form; LoadSettings
+  // reads the fields a record of `version` has and keeps the others.
+  void SaveSettings(TStream& stream) const;
+  void LoadSettings(TStream& stream, std::int32_t version);
 };
 
 // Whether one of the lines of name "=" value is named `name` (compared as the ASCII fold does,
