@@ -1,24 +1,33 @@
 // Reads a scene's save record from arbitrary bytes into a test scene; the first two bytes pick
 // the save version (100 to 150) from their low 15 bits, and the top bit of the second makes
 // type id 8 the real animated picture (over a picture cache holding "a.tsk", two keyed frames)
-// instead of the test picture. What loads is saved, read back into a fresh scene as version 144
-// and saved again: the two saves must be the same bytes. A load that fails must leave a scene
-// that still ticks, paints and frees.
+// instead of the test picture; type id 9 is the label, rendered by the glyph renderer over the
+// test rasteriser (which, as the font layer does, refuses cells above 1024 pixels). What loads is
+// saved, read back into a fresh scene as version 144 and saved again: the two saves must be the
+// same bytes. A load that fails must leave a scene that still ticks, paints and frees.
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "core/errors.h"
+#include "core/fontnames.h"
 #include "core/streams.h"
 #include "core/vrfiles/archive.h"
 #include "core/vrfiles/filemanager.h"
 #include "graphics/tesk/frame_list.h"
 #include "scene/picturecache_link.h"
 #include "scene/qitemex/images.h"
+#include "scene/qitemex/label.h"
 #include "scene/qitemex/teskman.h"
 #include "scene/qitems/objecttypes.h"
 #include "scene/qitems/orvibase.h"
+#include "support/fake_font_rasterizer.h"
 #include "support/scene_fixture.h"
+#include "text/fontpixels/fontpixels.h"
 
 namespace {
 
@@ -38,6 +47,7 @@ class TPictureScene : public orvi::test::TTestScene {
   orvi::TOrviObject* CreateByType(std::int32_t typeId) override {
     if (m_images && (typeId & 0x7F) == orvi::QT_IMAGES)
       return orvi::NewObject<orvi::TOrviImages>(*this);
+    if ((typeId & 0x7F) == orvi::QT_LABEL) return orvi::NewObject<orvi::TOrviLabel>(*this);
     return TTestScene::CreateByType(typeId);
   }
 
@@ -69,6 +79,31 @@ void InstallPictures() {
   TeskMan = &cache;
 }
 
+// The installed default face, drawn by the test rasteriser up to the font layer's largest cell.
+class TFuzzCatalog : public orvi::platform::TFontCatalog {
+ public:
+  std::vector<orvi::platform::TFontFace> Faces() const override {
+    return {{orvi::kDefaultGlyphFace, true, true, orvi::SHIFTJIS_CHARSET}};
+  }
+  bool JapaneseSystem() const override { return true; }
+};
+
+class TFuzzRasterizer : public orvi::test::TFakeFontRasterizer {
+ public:
+  std::optional<orvi::platform::TFontSelection> SelectFont(const std::string& face,
+                                                           std::int32_t cellHeight,
+                                                           std::uint8_t flags) override {
+    if (cellHeight == 0 || cellHeight < -1024 || cellHeight > 1024) return std::nullopt;
+    return TFakeFontRasterizer::SelectFont(face, cellHeight, flags);
+  }
+};
+
+void InstallGlyphs() {
+  static TFuzzCatalog catalog;
+  static TFuzzRasterizer rasterizer;
+  orvi::FontPixelMan = std::make_unique<orvi::TFontPixelManager>(catalog, rasterizer);
+}
+
 void Paint(orvi::TOrviBaseList& scene) {
   scene.Tick();
   scene.GetLayer(0)->Draw();
@@ -81,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 2) return 0;
   static const bool installed = [] {
     InstallPictures();
+    InstallGlyphs();
     return true;
   }();
   (void)installed;

@@ -188,12 +188,20 @@ TEST(PagesCommands, FixedFlagsLabelsAndState) {
   const auto lp = LoadBytes(labels.Bytes());
   EXPECT_EQ(lp->Commands.IndexOfLabel("start"), 1);
   EXPECT_EQ(lp->Commands.IndexOfLabel("START"), -1);  // exact case
+  // A command whose behaviour is not built names itself in its error (a class of the test's
+  // own: which opcodes still lack their behaviour changes as the families land).
+  struct TNoBehaviour : TCommand {
+    using TCommand::TCommand;
+    std::uint8_t GetOpcode() const override { return 13; }
+    const char* ClassName() const override { return "TNoBehaviour"; }
+  };
+  TNoBehaviour unbuilt(lp->Commands);
   EXPECT_EQ(ErrorOf([&] {
               TPage* p = lp.get();
               std::int32_t pc = 0;
-              lp->Commands.GetCommand(0)->Execute(nullptr, p, pc);
+              unbuilt.Execute(nullptr, p, pc);
             }),
-            "Flip:この命令は使えません");  // a command whose behaviour is not built
+            "Flip:この命令は使えません");
 
   struct Tag {
     std::string bytes;

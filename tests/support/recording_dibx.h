@@ -41,6 +41,7 @@ enum class TRecordedOp {
   StretchDrawAdd,
   StretchDrawAddMasked,
   RotZoomDrawSmooth,
+  DrawColorMasked,
 };
 
 inline const char* RecordedOpName(TRecordedOp op) {
@@ -77,6 +78,8 @@ inline const char* RecordedOpName(TRecordedOp op) {
       return "StretchDrawAddMasked";
     case TRecordedOp::RotZoomDrawSmooth:
       return "RotZoomDrawSmooth";
+    case TRecordedOp::DrawColorMasked:
+      return "DrawColorMasked";
   }
   return "?";
 }
@@ -216,6 +219,20 @@ class TRecordingDIBX : public TDIBX {
     TRecordedCall c = Rotating(TRecordedOp::RotZoomDrawSmooth, x, y, zoomX, zoomY, source, srcRect,
                                centreX, centreY, angle, mirrorH, flipV, alpha);
     c.Mask = mask;
+    Calls.push_back(c);
+  }
+  // Src is the mask rectangle, Pixel the colour.
+  void DrawColorMasked(std::int32_t x, std::int32_t y, TDIBX& mask, const TRect& maskRect,
+                       bool mirrorH, bool flipV, std::uint32_t pixel, std::int32_t alpha) override {
+    TRecordedCall c = Base(TRecordedOp::DrawColorMasked);
+    c.Mask = &mask;
+    c.X = x;
+    c.Y = y;
+    c.Src = maskRect;
+    c.MirrorH = mirrorH;
+    c.FlipV = flipV;
+    c.Pixel = pixel;
+    c.Alpha = alpha;
     Calls.push_back(c);
   }
   void FillRect(const TRect& rect, std::uint32_t pixel) override {

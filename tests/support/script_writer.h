@@ -67,6 +67,8 @@ class TScriptWriter {
 
   std::string Name;
   std::uint8_t& ReturnKind() { return m_builder.ReturnKind; }
+  // The page version written in the header; the body fields follow it.
+  std::int32_t& Version() { return m_builder.Version; }
 
  private:
   TScriptWriter& Add(std::uint8_t opcode, std::vector<TPageField> fields);

@@ -14,6 +14,7 @@
 
 #include "platform/font_rasterizer.h"
 #include "platform/fonts.h"
+#include "scene/qitemex/images.h"
 #include "script/params/parser.h"
 #include "support/fake_font_rasterizer.h"
 #include "text/fontpixels/fontpixels.h"
@@ -761,16 +762,6 @@ TEST(ZuWordDocument, CharacterPositions) {
   EXPECT_EQ(doc.GlyphToCharPos(nullptr), 4);
 }
 
-class TCountingPictures : public TWdPictures {
- public:
-  explicit TCountingPictures(int& released) : m_released(released) {}
-  void ReleaseSurfaces() override { ++m_released; }
-  void RestoreSurfaces() override { --m_released; }
-
- private:
-  int& m_released;
-};
-
 TEST(ZuWordDocument, AppendCopiesByClass) {
   TZuWord source;
   TWdChar* ch = AddChar(source, kKanji, 128);
@@ -789,11 +780,11 @@ TEST(ZuWordDocument, AppendCopiesByClass) {
   varChar->SetSize(18);
   TWdVarReturn* varReturn = Add<TWdVarReturn>(source);
   varReturn->Clear = 1;
-  int released = 0;
   TWdImg* img = Add<TWdImg>(source);
   img->Source = "pic";
   img->VerticalAlign = AL_BOTTOM;
-  img->Pictures = std::make_unique<TCountingPictures>(released);
+  // An empty list: the release and restore of a loaded one are the picture glyph tests'.
+  img->Pictures = std::make_unique<TOrviImageList>();
   TWdOpeReturn* ret = Add<TWdOpeReturn>(source);
   ret->Clear = 1;
   TWdOpeAlign* align = Add<TWdOpeAlign>(source);
@@ -811,10 +802,6 @@ TEST(ZuWordDocument, AppendCopiesByClass) {
   compiled->Compiled = std::make_unique<TOrviParser>();
 
   EXPECT_TRUE(source.GetGlyph(3)->IsAnimated());
-  source.ReleaseSurfaces();
-  EXPECT_EQ(released, 1);
-  source.RestoreSurfaces();
-  EXPECT_EQ(released, 0);
 
   TZuWord target;
   AddChar(target, 'z')->SetColor(5);

@@ -69,15 +69,6 @@ std::int32_t FittedSize(const TSizeAxis& a) {
   return ClampToInt32(q2 - q1);
 }
 
-// Max(Round(surface * zoom), 1), the product held to 1 .. 2^31 - 1 before it is converted: a
-// script may set a zoom of 1e30 or NaN, which no integer holds.
-std::int32_t ZoomedSize(std::int32_t surface, long double zoom) {
-  const long double v = std::nearbyint(static_cast<long double>(surface) * zoom);
-  if (!(v >= 1)) return 1;  // NaN too
-  if (v >= kInt32Max) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(v);
-}
-
 }  // namespace
 
 TBlurGhostMaker SetBlurGhostMaker(TBlurGhostMaker maker) {
@@ -89,6 +80,13 @@ std::int32_t RoundToInt32(long double value) {
   if (std::isnan(v)) return 0;
   if (v >= kInt32Max) return std::numeric_limits<std::int32_t>::max();
   if (v <= kInt32Min) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(v);
+}
+
+std::int32_t ZoomedSize(std::int64_t size, long double zoom) {
+  const long double v = std::nearbyint(static_cast<long double>(size) * zoom);
+  if (!(v >= 1)) return 1;  // NaN too
+  if (v >= kInt32Max) return std::numeric_limits<std::int32_t>::max();
   return static_cast<std::int32_t>(v);
 }
 

@@ -46,6 +46,12 @@ std::int32_t RoundToInt32(long double value);
 // Whether the angle is not a whole number of turns: angle - Trunc(angle / 2 pi) * 2 pi != 0 in
 // 80 bits. A NaN or infinite angle counts as turned (the turning draws then refuse it).
 bool IsTurned(long double angle);
+// Max(Round(size x zoom), 1), the product held to 1 .. 2^31 - 1 before it is converted: a script
+// may set a zoom of 1e30 or NaN (which gives 1), which no integer holds.
+std::int32_t ZoomedSize(std::int64_t size, long double zoom);
+// The drawing layer takes doubles; an 80-bit value past their range becomes the infinity of its
+// sign, which the turning draws refuse, instead of an undefined conversion.
+double ToDrawDouble(long double value);
 
 class TOrviCustomImage : public TOrviControl {
  public:

@@ -15,21 +15,19 @@ namespace orvi {
 
 namespace {
 
-// The drawing layer takes doubles; an 80-bit value past their range becomes the infinity of its
-// sign, which the turning draws refuse, instead of an undefined conversion.
-double ToDouble(long double value) {
-  constexpr long double kMax = std::numeric_limits<double>::max();
-  if (value > kMax) return std::numeric_limits<double>::infinity();
-  if (value < -kMax) return -std::numeric_limits<double>::infinity();
-  return static_cast<double>(value);
-}
-
 std::int32_t Clamp32(std::int64_t value) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(
       value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 }  // namespace
+
+double ToDrawDouble(long double value) {
+  constexpr long double kMax = std::numeric_limits<double>::max();
+  if (value > kMax) return std::numeric_limits<double>::infinity();
+  if (value < -kMax) return -std::numeric_limits<double>::infinity();
+  return static_cast<double>(value);
+}
 
 TDIBX* TOrviCustomImage::DrawMask() const {
   return dynamic_cast<TDIBX*>(GetMaskSurface());
@@ -60,8 +58,8 @@ TRect TOrviCustomImage::GetRotatedRect() const {
   const std::int32_t sw = surface != nullptr ? surface->GetWidth() : 1;
   const std::int32_t sh = surface != nullptr ? surface->GetHeight() : 1;
   const TPoint pos = GetPosition();
-  return GetRotatedBounds(pos.X, pos.Y, GetOffsetX(), GetOffsetY(), ToDouble(m_angle),
-                          Rect(0, 0, sw, sh), ToDouble(m_zoomX), ToDouble(m_zoomY), sw, sh,
+  return GetRotatedBounds(pos.X, pos.Y, GetOffsetX(), GetOffsetY(), ToDrawDouble(m_angle),
+                          Rect(0, 0, sw, sh), ToDrawDouble(m_zoomX), ToDrawDouble(m_zoomY), sw, sh,
                           m_mirrorH, m_flipV);
 }
 
@@ -143,9 +141,9 @@ void TOrviCustomImage::DrawPicture() {
   const bool transparent = surface->TransColor != -1;
   const bool rotated = IsRotated();
   const bool unzoomed = sw == width && sh == height;
-  const double zoomX = ToDouble(m_zoomX);
-  const double zoomY = ToDouble(m_zoomY);
-  const double angle = ToDouble(m_angle);
+  const double zoomX = ToDrawDouble(m_zoomX);
+  const double zoomY = ToDrawDouble(m_zoomY);
+  const double angle = ToDrawDouble(m_angle);
 
   if (m_antialias && !(unzoomed && !rotated)) {
     TPoint pos, centre;

@@ -1,6 +1,7 @@
 #include "scene/qitems/scenekinds.h"
 
 #include "scene/qitemex/images.h"
+#include "scene/qitemex/label.h"
 #include "scene/qitems/baselist.h"
 #include "scene/qitems/objecttypes.h"
 #include "scene/qitems/orvicabinet.h"
@@ -9,6 +10,7 @@ namespace orvi {
 
 void RegisterSceneKinds() {
   RegisterKind(QT_IMAGES, [](TOrviBaseList& scene) { return NewObject<TOrviImages>(scene); });
+  RegisterKind(QT_LABEL, [](TOrviBaseList& scene) { return NewObject<TOrviLabel>(scene); });
   RegisterKind(QT_CABINET, [](TOrviBaseList& scene) { return NewObject<TOrviCabinet>(scene); });
 }
 

@@ -164,11 +164,44 @@ class TComMovie : public TComControl {
   void Execute(TCallMan*, TPage*&, std::int32_t& pc) override { ExecuteCreator(pc); }
 };
 
+// Makes the back layer the visible one through a screen transition timed by the game clock,
+// optionally carrying objects of the active layer across (under a snapshot of it) and clearing
+// the old layer at the end. Fields: kind, duration, reverse, carry mode, name lists, clear old
+// layer, parameters 0 and 1, rule file, holds events, changed pixels only.
 class TComFlip : public TCommand {
  public:
   using TCommand::TCommand;
   std::uint8_t GetOpcode() const override { return 13; }
   const char* ClassName() const override { return "TComFlip"; }
+  bool HasBehaviour() const override { return true; }
+  void Enter(TCallMan* calls) override;
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
+  // The finish without moving pc; with clear-old-layer cabinets are released too.
+  void Abort() override;
+  // The duration expression's last result is above 0 (none before the first entry).
+  bool AllowsEvents() const override;
+  bool BlocksEvents() const override { return m_holdsEvents != 0; }
+  // "orvi100", byte holds events, byte clear old layer; phase and start time are not kept.
+  void SaveState(std::unique_ptr<TMemoryStream>& stream) override;
+  // An untagged state (older saves) holds nothing.
+  void LoadState(TStream& stream) override;
+
+  // The phases of a running flip.
+  static constexpr std::int32_t kPhaseStarted = 0;
+  static constexpr std::int32_t kPhaseTiming = 1;
+  static constexpr std::int32_t kPhaseRunning = 2;
+  static constexpr std::int32_t kPhaseFinishing = 3;
+  std::int32_t GetPhase() const { return m_phase; }
+
+ private:
+  enum class TClearMode : std::uint8_t { KeepCabinets, All };
+  // Swaps to the back layer without a transition, drops the snapshot and clears the old layer.
+  void Finish(TClearMode mode);
+
+  std::int32_t m_startTime = 0;
+  std::int32_t m_phase = kPhaseStarted;
+  std::uint8_t m_holdsEvents = 0;
+  std::uint8_t m_clearOldLayer = 0;
 };
 
 class TComCalc : public TCommand {
@@ -203,6 +236,8 @@ class TComGetProp : public TCommand {
   using TCommand::TCommand;
   std::uint8_t GetOpcode() const override { return 17; }
   const char* ClassName() const override { return "TComGetProp"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComSetProp : public TCommand {
@@ -210,6 +245,8 @@ class TComSetProp : public TCommand {
   using TCommand::TCommand;
   std::uint8_t GetOpcode() const override { return 18; }
   const char* ClassName() const override { return "TComSetProp"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComObjDel : public TCommand {
@@ -217,6 +254,8 @@ class TComObjDel : public TCommand {
   using TCommand::TCommand;
   std::uint8_t GetOpcode() const override { return 19; }
   const char* ClassName() const override { return "TComObjDel"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComTextIns : public TCommand {
@@ -245,11 +284,32 @@ class TComTextIns : public TCommand {
   std::uint8_t m_holdsEvents = 0;
 };
 
+// Stops a sound or video, at once or fading out, and optionally waits until the object has
+// left the scene. Fields: object name, fade time in ms, wait for the end, holds events.
 class TComMovieStop : public TCommand {
  public:
   using TCommand::TCommand;
   std::uint8_t GetOpcode() const override { return 21; }
   const char* ClassName() const override { return "TComMovieStop"; }
+  bool HasBehaviour() const override { return true; }
+  void Enter(TCallMan* calls) override;
+  // Stays while it waits and its target is still registered in the scene.
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
+  bool AllowsEvents() const override { return m_waiting != 0; }
+  bool BlocksEvents() const override { return m_holdsEvents != 0; }
+  // "orvi100", string target name ("" when none or gone), byte waiting, byte holds events.
+  void SaveState(std::unique_ptr<TMemoryStream>& stream) override;
+  // An untagged state (older saves) has no holds-events byte; the target is found again by name.
+  void LoadState(TStream& stream) override;
+
+ private:
+  // The target, when it is one still registered in the scene; else null.
+  TOrviObject* LiveTarget() const;
+
+  // Weak: an object freed while the command waits reads as none, and the wait ends.
+  TObjectRef<TOrviObject> m_target;
+  std::uint8_t m_waiting = 0;
+  std::uint8_t m_holdsEvents = 0;
 };
 
 class TComClrHist : public TCommand {
@@ -434,11 +494,10 @@ class TComReset : public TComPCReset {
   using TComPCReset::TComPCReset;
   std::uint8_t GetOpcode() const override { return 41; }
   const char* ClassName() const override { return "TComReset"; }
-  // Reset needs the scene; until then it is not PCReset.
-  bool HasBehaviour() const override { return false; }
-  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override {
-    TCommand::Execute(calls, page, pc);
-  }
+  bool HasBehaviour() const override { return true; }
+  // Empties the scene, the variables but the persistent ones, the scope-0 tables and the
+  // histories, then starts its page at its target index; raises when the page cannot be loaded.
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComSound : public TComComponent {
@@ -563,11 +622,14 @@ class TComCGCaption : public TComControl {
   void Execute(TCallMan*, TPage*&, std::int32_t& pc) override { ExecuteCreator(pc); }
 };
 
+// Starts the playback of the named object. Field: object name.
 class TComMediaPlay : public TCommand {
  public:
   using TCommand::TCommand;
   std::uint8_t GetOpcode() const override { return 55; }
   const char* ClassName() const override { return "TComMediaPlay"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComPrevMenuNew : public TComControl {
@@ -584,6 +646,8 @@ class TComPropMotion : public TCommand {
   using TCommand::TCommand;
   std::uint8_t GetOpcode() const override { return 57; }
   const char* ClassName() const override { return "TComPropMotion"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComEntryHist : public TCommand {
@@ -600,6 +664,8 @@ class TComCabinetSave : public TComCabinet {
   using TComCabinet::TComCabinet;
   std::uint8_t GetOpcode() const override { return 59; }
   const char* ClassName() const override { return "TComCabinetSave"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComCabinetLoad : public TComCabinet {
@@ -607,6 +673,8 @@ class TComCabinetLoad : public TComCabinet {
   using TComCabinet::TComCabinet;
   std::uint8_t GetOpcode() const override { return 60; }
   const char* ClassName() const override { return "TComCabinetLoad"; }
+  bool HasBehaviour() const override { return true; }
+  void Execute(TCallMan* calls, TPage*& page, std::int32_t& pc) override;
 };
 
 class TComIfdef : public TCommand {

@@ -323,25 +323,6 @@ void TWdChar::Assign(const TWdGlyph& source) {
   }
 }
 
-// ---- TWdImg ----
-
-void TWdImg::ReleaseSurfaces() {
-  if (Pictures) Pictures->ReleaseSurfaces();
-}
-
-void TWdImg::RestoreSurfaces() {
-  if (Pictures) Pictures->RestoreSurfaces();
-}
-
-void TWdImg::Assign(const TWdGlyph& source) {
-  TWdReal::Assign(source);
-  if (const auto* img = dynamic_cast<const TWdImg*>(&source)) {
-    Source = img->Source;
-    VerticalAlign = img->VerticalAlign;
-  }
-  Pictures.reset();
-}
-
 // ---- control glyphs ----
 
 void TWdOpeReturn::Assign(const TWdGlyph& source) {

@@ -24,6 +24,7 @@ class TZuWord;
 class TWdComposite;
 class TWdPage;
 class TOrviParser;
+class TOrviImageList;
 
 // The kind codes, also the glyph kind bytes of a message stream.
 inline constexpr std::uint8_t WK_NONE = 0;
@@ -45,15 +46,6 @@ inline constexpr std::uint8_t AL_CENTER = 3;
 inline constexpr std::uint8_t AL_TOP = 4;
 inline constexpr std::uint8_t AL_BOTTOM = 5;
 extern const char* const AlignNameTable[6];
-
-// The pictures of an inline picture glyph, loaded when it is measured. Until the picture list
-// of still and animated pictures is built, this is all a picture glyph needs of it.
-class TWdPictures {
- public:
-  virtual ~TWdPictures() = default;
-  virtual void ReleaseSurfaces() = 0;
-  virtual void RestoreSurfaces() = 0;
-};
 
 class TWdGlyph {
  public:
@@ -379,10 +371,15 @@ class TWdChar : public TWdReal {
   void ChangeStyle(const TDecorateValues& values);
 };
 
+class TWdOpeVar;
+
 // A character made by expanding a variable: it takes no character position.
 class TWdVarChar : public TWdChar {
  public:
   explicit TWdVarChar(TZuWord& document) : TWdChar(document) {}
+  // The variable whose expansion made it (borrowed): a collapse takes only its own glyphs, never
+  // a later glyph that happens to sit where a freed one of its record was.
+  const TWdOpeVar* ExpandedBy = nullptr;
   std::int32_t GetCharCount() const override { return 0; }
   void SaveReveal(TStream&) override {}
   void LoadReveal(TStream&) override {}
@@ -390,11 +387,16 @@ class TWdVarChar : public TWdChar {
 
 class TWdImg : public TWdReal {
  public:
-  explicit TWdImg(TZuWord& document) : TWdReal(document) {}
+  explicit TWdImg(TZuWord& document);
+
+  // Frees the picture list, which gives the picture back to the cache (TeskMan must still be
+  // there when the glyph held one).
+  ~TWdImg() override;
 
   std::string Source;
-  // Null until measured.
-  std::unique_ptr<TWdPictures> Pictures;
+  // The frames of the source, held in the picture cache for this glyph; null until measured, and
+  // while the source does not exist or has no frame.
+  std::unique_ptr<TOrviImageList> Pictures;
   std::uint8_t VerticalAlign = AL_NONE;
 
   std::uint8_t GetKind() const override { return WK_IMG; }
@@ -403,7 +405,15 @@ class TWdImg : public TWdReal {
   std::string GetName() const override { return Source; }
   void SetName(const std::string& value) override { Source = value; }
   std::int32_t GetCharCount() const override { return 1; }
+  // A source the file manager has: (re)loads it into the picture list, this glyph as owner and
+  // without mask, and takes frame 0's size. Otherwise (a missing file, no file manager, no cache,
+  // a picture with no frame or that cannot be read) no list and size 0, so it takes no room and
+  // paints nothing.
+  void Measure() override;
+  // True while it holds a picture list, a single frame too.
   bool IsAnimated() const override { return Pictures != nullptr; }
+  // Advances the picture list by the frame's time; invalidates the glyph when the frame changed.
+  void Animate() override;
   void ReleaseSurfaces() override;
   void RestoreSurfaces() override;
   // The copy holds no pictures: its next measure loads them.
@@ -436,6 +446,8 @@ class TWdOpeReturn : public TWdGlyph {
 class TWdVarReturn : public TWdOpeReturn {
  public:
   explicit TWdVarReturn(TZuWord& document) : TWdOpeReturn(document) {}
+  // As for a variable character.
+  const TWdOpeVar* ExpandedBy = nullptr;
   std::uint8_t GetClear() const override { return 0; }
   std::int32_t GetCharCount() const override { return 0; }
 };
@@ -529,6 +541,17 @@ class TWdOpeVar : public TWdGlyph {
   void SetShadowColor(std::int32_t value) override;
   std::int32_t GetCharCount() const override { return 1; }
   void Assign(const TWdGlyph& source) override;
+  // Inserts the characters and line breaks of the variable's value right after it and records
+  // them; an earlier expansion stays (callers collapse first). The value: the document's
+  // remembered one for the expression (0x01 read as a line break), else the trimmed expression
+  // compiled and run now, else (no text, from an old stream) the compiled expression run. An
+  // expression that does not compile, fails or gives no result inserts nothing and raises nothing.
+  void ExpandVar(bool history) override;
+  // Frees and removes every recorded glyph still in the document; the record is emptied.
+  void CollapseVar() override;
+  // Adds expression "=" and the expanded text (0x01 for a line break) when the list has no line
+  // for the expression and the document remembers a value for it.
+  void CollectVarValues(std::vector<std::string>& list) override;
   // The saved alpha of its first expanded glyph (0 without one), given back to all of them
   // (reveal.cpp).
   void SaveReveal(TStream& stream) override;
@@ -536,6 +559,8 @@ class TWdOpeVar : public TWdGlyph {
 
  private:
   void ChangeStyle(const TDecorateValues& values);
+  // The recorded glyphs that the document still lists as made by this variable, in record order.
+  std::vector<TWdGlyph*> ExpandedInDocument() const;
 };
 
 // A variable expanded only for the history.
@@ -543,6 +568,8 @@ class TWdOpeHistChar : public TWdOpeVar {
  public:
   explicit TWdOpeHistChar(TZuWord& document) : TWdOpeVar(document) {}
   std::uint8_t GetKind() const override { return WK_HISTCHAR; }
+  // Nothing unless history is true.
+  void ExpandVar(bool history) override;
 };
 
 }  // namespace orvi

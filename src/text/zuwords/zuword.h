@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/rects.h"
@@ -118,6 +119,27 @@ class TZuWord {
   // below 0 counts as 0; past the last glyph nothing is laid out. A `last` below 0 or past the end
   // is the last glyph. A wrap width of 0 becomes the widest row (layout.cpp).
   void Layout(std::vector<std::unique_ptr<TWdPage>>& pages, std::int32_t first, std::int32_t last);
+  // Expands the variable glyphs first..last (a last below 0 or not below the count is the last
+  // glyph), from last to first so that the glyphs one variable inserts never shift those still
+  // to do; history true expands the history-only ones too.
+  void ExpandVars(std::int32_t first, std::int32_t last, bool history);
+  // The same range, from last to first: every variable's expansion is removed.
+  void CollapseVars(std::int32_t first, std::int32_t last);
+
+  // Clears the document and appends the glyphs of marked-up text: one character glyph per
+  // character, with the style, link and wait its tags give, and the glyphs its tags make. An A
+  // tag without an HREF value raises "<A>タグにHREF値がありません", keeping the glyphs built
+  // before it. Nothing else in the text is an error. The caller lays the document out.
+  void SetMarkup(const std::vector<std::string>& lines);
+  // Replaces the lines (joined by CR) by their tokens: runs of text, and tags with their
+  // attributes. Runs of spaces collapse, line breaks become spaces, comments, script and style
+  // blocks become single tokens; PRE and TEXTAREA keep spaces and break lines.
+  static void Tokenize(std::vector<std::string>& lines);
 };
+
+// Whether one of the lines of name "=" value is named `name` (compared as the ASCII fold does,
+// never folding a trail byte); the first such line's value goes to `value` when it is given.
+bool FindVarValue(const std::vector<std::string>& lines, std::string_view name,
+                  std::string* value = nullptr);
 
 }  // namespace orvi
