@@ -15,6 +15,7 @@
 #include "core/errors.h"
 #include "core/streams.h"
 #include "host/hostglobals.h"
+#include "script/params/vartable.h"
 #include "text/zuwords/glyphs.h"
 #include "text/zuwords/zuword.h"
 
@@ -26,7 +27,7 @@ using orvi::TZuWord;
 // A picture of a fixed size, animated as a picture with a picture list is.
 class TFuzzImg : public orvi::TWdImg {
  public:
-  explicit TFuzzImg(TZuWord& doc) : orvi::TWdImg(doc) { VerticalAlign = orvi::AL_BOTTOM; }
+  explicit TFuzzImg(TZuWord& doc) : orvi::TWdImg(doc) {}
   void Measure() override {
     Width = 30;
     Height = 20;
@@ -34,27 +35,24 @@ class TFuzzImg : public orvi::TWdImg {
   bool IsAnimated() const override { return true; }
 };
 
-void AddText(TZuWord& doc, const char* text, const char* link, std::int32_t wait) {
-  for (const char* c = text; *c != 0; ++c) {
-    auto ch = std::make_unique<orvi::TWdChar>(doc);
-    ch->Code = static_cast<unsigned char>(*c);
-    ch->Link = link;
-    ch->Wait = wait;
-    doc.AddGlyph(std::move(ch));
-  }
-}
-
-void AddEvent(TZuWord& doc, const char* name, std::uint8_t end) {
-  auto event = std::make_unique<orvi::TWdOpeEvent>(doc);
-  event->Name = name;
-  event->End = end;
-  doc.AddGlyph(std::move(event));
-}
-
-// Rows of a 60-wide page without paging, 25 high: characters with waits (negative too) and a
-// link, a variable's two characters, two events in a row, an ending event, line breaks and
-// pictures; 18 glyphs that save an alpha.
+// A page 60 wide without paging, 25 high, from markup as a message window makes it: characters
+// with waits (negative too) and links, a variable's two characters (its value remembered), two
+// events in a row, an ending event, a line break and two pictures; 18 glyphs that save an alpha.
+// Each picture is a fixed-size one that animates, as one with a picture list does.
 void BuildPage(TZuWord& doc, std::vector<std::unique_ptr<orvi::TWdPage>>& pages) {
+  orvi::DefaultTextWait = 50;
+  doc.SetMarkup(
+      {"ab<A HREF=L><WAIT VALUE=-20>cd</WAIT></A><VAR NAME=pq><EVENT VALUE=x>"
+       "<EVENT VALUE=y><WAIT VALUE=0>efgh</WAIT><IMG SRC=p.png><EVENT VALUE=z END><BR>"
+       "<A HREF=M><WAIT VALUE=30>ijklm</WAIT></A><IMG SRC=p.png>no"});
+  for (std::int32_t i = 0; i < doc.GetCount(); ++i) {
+    if (doc.GetGlyph(i)->GetKind() != orvi::WK_IMG) continue;
+    auto img = std::make_unique<TFuzzImg>(doc);
+    img->Assign(*doc.GetGlyph(i));
+    doc.Glyphs[static_cast<std::size_t>(i)] = std::move(img);
+  }
+  doc.VarValues = {"pq=pq"};
+  doc.ExpandVars(0, -1, false);
   doc.WrapWidth = 60;
   doc.DefaultSize = 10;
   doc.PageHeight = 25;
@@ -63,23 +61,6 @@ void BuildPage(TZuWord& doc, std::vector<std::unique_ptr<orvi::TWdPage>>& pages)
   doc.FadeTime = 40;
   doc.EventsOn = 1;
   doc.OnEvent = [](TZuWord&, const std::string&) {};
-  AddText(doc, "ab", "", 50);
-  AddText(doc, "cd", "L", -20);
-  auto* var = static_cast<orvi::TWdOpeVar*>(doc.AddGlyph(std::make_unique<orvi::TWdOpeVar>(doc)));
-  for (const char c : {'p', 'q'}) {
-    auto ch = std::make_unique<orvi::TWdVarChar>(doc);
-    ch->Code = static_cast<unsigned char>(c);
-    var->Expanded.push_back(doc.AddGlyph(std::move(ch)));
-  }
-  AddEvent(doc, "x", 0);
-  AddEvent(doc, "y", 0);
-  AddText(doc, "efgh", "", 0);
-  doc.AddGlyph(std::make_unique<TFuzzImg>(doc));
-  AddEvent(doc, "z", 1);
-  doc.AddGlyph(std::make_unique<orvi::TWdOpeReturn>(doc));
-  AddText(doc, "ijklm", "M", 30);
-  doc.AddGlyph(std::make_unique<TFuzzImg>(doc));
-  AddText(doc, "no", "", 50);
   doc.Layout(pages, 0, -1);
 }
 

@@ -22,6 +22,7 @@
 #include "core/records.h"
 #include "core/streams.h"
 #include "host/hostglobals.h"
+#include "script/params/vartable.h"
 #include "text/zuwords/glyphs.h"
 #include "text/zuwords/zuword.h"
 
@@ -71,76 +72,34 @@ class TTestImg : public TWdImg {
   std::int32_t m_h;
 };
 
-std::int32_t IntAttr(std::string_view tag, std::string_view name) {
-  const auto at = tag.find(name);
-  return std::stoi(std::string(tag.substr(at + name.size())));
+// Puts `made` in place of glyph i, copying what the glyph it replaces holds.
+void Replace(TZuWord& doc, std::int32_t i, std::unique_ptr<TWdGlyph> made) {
+  made->Assign(*doc.GetGlyph(i));
+  doc.Glyphs[static_cast<std::size_t>(i)] = std::move(made);
 }
 
-std::string StrAttr(std::string_view tag, std::string_view name) {
-  const auto at = tag.find(name) + name.size();
-  const auto end = tag.find_first_of(" >", at);
-  return std::string(tag.substr(at, end - at));
-}
-
-// The few tags these documents use, built into glyphs as the markup builder builds them:
-// characters (ASCII, or kana where rows must wrap: a word of ASCII never breaks) with the
-// current wait and link, WAIT VALUE=n and /WAIT, EVENT VALUE=x
-// (END: a stream's ending event, which waits), A HREF=x and /A, BR, IMG (a 30 x 20 picture) and
-// VAR NAME=x (its value's characters inserted after it, as an expansion inserts them).
+// The document of marked-up text as a message window makes it: the markup's glyphs, every
+// variable expanded (its value remembered as its own name), then laid out by the caller. Two
+// stand-ins: each picture is a 30 x 20 picture that animates (the picture list's loading is not
+// this suite's business), and an event whose name starts with 0x01 ends as a message stream's
+// does (end set, which makes it wait 1, and the byte gone); the markup's own END events wait 0.
+// With `recording` every character is one that logs its draws.
 void BuildGlyphs(TZuWord& doc, std::string_view markup, bool recording = false) {
-  std::vector<std::int32_t> waits{50};
-  std::string link;
-  for (std::size_t i = 0; i < markup.size(); ++i) {
-    if (markup[i] != '<') {
-      std::unique_ptr<TWdChar> ch =
-          recording ? std::make_unique<TRecordingChar>(doc) : std::make_unique<TWdChar>(doc);
-      const auto c = static_cast<unsigned char>(markup[i]);
-      const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-      ch->Code = lead && i + 1 < markup.size()
-                     ? static_cast<std::uint16_t>(c << 8 | static_cast<unsigned char>(markup[++i]))
-                     : c;
-      ch->Wait = waits.back();
-      ch->Link = link;
-      doc.AddGlyph(std::move(ch));
-      continue;
-    }
-    const std::size_t end = markup.find('>', i);
-    const std::string_view tag = markup.substr(i, end + 1 - i);
-    i = end;
-    if (tag.starts_with("<WAIT")) {
-      waits.push_back(IntAttr(tag, "VALUE="));
-    } else if (tag == "</WAIT>") {
-      waits.pop_back();
-    } else if (tag.starts_with("<EVENT")) {
-      auto event = std::make_unique<TWdOpeEvent>(doc);
-      event->Name = StrAttr(tag, "VALUE=");
-      if (tag.find(" END") != std::string_view::npos) event->End = 1;
-      doc.AddGlyph(std::move(event));
-    } else if (tag.starts_with("<A ")) {
-      link = StrAttr(tag, "HREF=");
-    } else if (tag == "</A>") {
-      link.clear();
-    } else if (tag == "<BR>") {
-      doc.AddGlyph(std::make_unique<TWdOpeReturn>(doc));
-    } else if (tag == "<IMG>") {
-      auto img = std::make_unique<TTestImg>(doc, 30, 20);
-      img->VerticalAlign = AL_BOTTOM;
-      img->Wait = waits.back();
-      img->Link = link;
-      doc.AddGlyph(std::move(img));
-    } else if (tag.starts_with("<VAR")) {
-      auto* var = static_cast<TWdOpeVar*>(doc.AddGlyph(std::make_unique<TWdOpeVar>(doc)));
-      var->Wait = waits.back();
-      for (const char c : StrAttr(tag, "NAME=")) {
-        auto* ch = static_cast<TWdChar*>(doc.AddGlyph(std::make_unique<TWdVarChar>(doc)));
-        ch->Code = static_cast<unsigned char>(c);
-        ch->Wait = var->Wait;
-        var->Expanded.push_back(ch);
-      }
-    } else {
-      FAIL() << "no such tag in these tests: " << tag;
+  doc.SetMarkup({std::string(markup)});
+  for (std::int32_t i = 0; i < doc.GetCount(); ++i) {
+    TWdGlyph* g = doc.GetGlyph(i);
+    if (g->GetKind() == WK_VAR) doc.VarValues.push_back(g->GetName() + "=" + g->GetName());
+    if (g->GetKind() == WK_IMG) {
+      Replace(doc, i, std::make_unique<TTestImg>(doc, 30, 20));
+    } else if (g->GetKind() == WK_CHAR && recording) {
+      Replace(doc, i, std::make_unique<TRecordingChar>(doc));
+    } else if (auto* event = dynamic_cast<TWdOpeEvent*>(g);
+               event != nullptr && event->Name.starts_with('\x01')) {
+      event->Name.erase(0, 1);
+      event->End = 1;
     }
   }
+  doc.ExpandVars(0, -1, false);
 }
 
 // A document at wrap width 100 (ten characters of size 10 a row), no line spacing, speed 256,
@@ -196,8 +155,13 @@ class RevealTest : public ::testing::Test {
   void SetUp() override {
     ResetHostGlobals();
     g_draws.clear();
+    // The wait of characters outside a WAIT tag.
+    DefaultTextWait = 50;
   }
-  void TearDown() override { ResetHostGlobals(); }
+  void TearDown() override {
+    ResetHostGlobals();
+    DefaultTextWait = 50;
+  }
 
   static void Run(TPageDoc& d, const std::vector<TStep>& steps) {
     for (std::size_t s = 0; s < steps.size(); ++s) {
@@ -317,7 +281,7 @@ TEST_F(RevealTest, FrameTables) {
         {16, 2, "", true, {255, 255}},
         {16, 2, "", false, {255, 255}}}},
       // A picture's text is "*".
-      {"PictureText", "a<IMG>b", 0, 0, 0, {{16, 3, "a*b", false, {255, 255, 255}}}},
+      {"PictureText", "a<IMG SRC=p.png>b", 0, 0, 0, {{16, 3, "a*b", false, {255, 255, 255}}}},
       // A variable's characters reveal as characters, the variable itself says nothing.
       {"VariableText", "a<VAR NAME=xy>b", 0, 0, 0, {{16, 5, "axyb", false, {}}}},
   };
@@ -605,7 +569,7 @@ TEST_F(RevealTest, HasMoreWithPaging) {
 }
 
 TEST_F(RevealTest, AnimatesEveryRevealedPictureEachStep) {
-  TPageDoc d("<IMG>a<IMG>");
+  TPageDoc d("<IMG SRC=p.png>a<IMG SRC=p.png>");
   auto* first = static_cast<TTestImg*>(d.Glyph(0));
   auto* second = static_cast<TTestImg*>(d.Glyph(2));
   FrameElapsed = 50;
@@ -628,7 +592,7 @@ TEST_F(RevealTest, AnimatesEveryRevealedPictureEachStep) {
 // ---- hit test and links ----
 
 TEST_F(RevealTest, HitTestSkipsFadingGlyphsAndFindsPicturesByTheirRectangle) {
-  TPageDoc d("ab<IMG>", false, [](TZuWord& doc) {
+  TPageDoc d("ab<IMG SRC=p.png>", false, [](TZuWord& doc) {
     doc.XOrigin = 100;
     doc.YOrigin = 50;
     doc.PageHeight = 40;
@@ -875,7 +839,7 @@ struct TRecordWriter {
   }
 };
 
-constexpr const char* kRecordMarkup = "a<VAR NAME=pq>b<EVENT VALUE=go>c<IMG>";
+constexpr const char* kRecordMarkup = "a<VAR NAME=pq>b<EVENT VALUE=go>c<IMG SRC=p.png>";
 
 TEST_F(RevealTest, RecordMidRevealLoadsIntoAFreshLayout) {
   TPageDoc d(kRecordMarkup);
@@ -942,7 +906,7 @@ TEST_F(RevealTest, RecordMidRevealLoadsIntoAFreshLayout) {
 }
 
 TEST_F(RevealTest, LoadRebuildsTheAnimatedListFromRevealedPictures) {
-  TPageDoc d("a<IMG>b<IMG>");
+  TPageDoc d("a<IMG SRC=p.png>b<IMG SRC=p.png>");
   const std::string record =
       TRecordWriter().Int(0).Int(0).Int(3).Byte(1).Str("").Int(255).Int(9).Int(0).Int(0).Bytes();
   Load(d.page(), record);

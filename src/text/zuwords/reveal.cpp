@@ -343,13 +343,15 @@ void TWdReal::LoadReveal(TStream& stream) {
   SetAlpha(ReadAlpha(stream));
 }
 
+// Only the recorded glyphs the document still holds: the record keeps addresses.
 void TWdOpeVar::SaveReveal(TStream& stream) {
-  WriteStreamInt(stream, Expanded.empty() ? 0 : SavedAlphaOf(*Expanded.front()));
+  const std::vector<TWdGlyph*> expanded = ExpandedInDocument();
+  WriteStreamInt(stream, expanded.empty() ? 0 : SavedAlphaOf(*expanded.front()));
 }
 
 void TWdOpeVar::LoadReveal(TStream& stream) {
   const std::int32_t alpha = ReadAlpha(stream);
-  for (TWdGlyph* g : Expanded) g->SetAlpha(alpha);
+  for (TWdGlyph* g : ExpandedInDocument()) g->SetAlpha(alpha);
 }
 
 }  // namespace orvi
