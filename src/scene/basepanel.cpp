@@ -5,6 +5,7 @@
 #include "scene/qitems/baselist.h"
 #include "scene/qitems/layer_surface.h"
 #include "scene/qitems/scenekinds.h"
+#include "scene/readmarks.h"
 #include "scene/scene_display.h"
 #include "scene/scenelink.h"
 
@@ -59,10 +60,9 @@ void TBasePanel::CreateScene() {
   Bases = globals.Root.get();
   // FIXME: the message-history formats (TextHistoryFormats) are made here, once their kind is
   // built.
-  if (SceneServiceMakers.ReadMarks) {
-    globals.ReadMarks = SceneServiceMakers.ReadMarks();
-    TextRead = globals.ReadMarks.get();
-  }
+  globals.ReadMarks = SceneServiceMakers.ReadMarks ? SceneServiceMakers.ReadMarks()
+                                                   : std::make_unique<TOrviReadList>();
+  TextRead = globals.ReadMarks.get();
   globals.PictureCache = SceneServiceMakers.PictureCache ? SceneServiceMakers.PictureCache()
                                                          : std::make_unique<TTeskCollection>();
   TeskMan = globals.PictureCache.get();

@@ -35,9 +35,9 @@ class TBasePanel {
 
   // Records this panel as the scene panel, then creates, in this order, the global scene root
   // (Bases), the read marks (TextRead) and the picture cache (TeskMan), and builds the colour
-  // tables for the display's depth. A service whose maker is not installed is skipped (the
-  // picture cache is made in any case). Called
-  // once at start-up; a second call first frees what the first made.
+  // tables for the display's depth. A service whose maker is not installed is the scene's own
+  // (the read-mark registry, the picture cache). Called once at start-up; a second call first
+  // frees what the first made.
   void CreateScene();
 
   // The expose event: with a display (SceneDisplay), the global scene and its back buffer, the
@@ -53,9 +53,8 @@ extern TBasePanel* ScenePanel;
 // to it while it lives.
 TOrviBaseList* GlobalScene();
 
-// Makers of the scene-wide services whose kinds are built elsewhere; CreateScene skips an empty
-// one. Each kind's set-up installs its maker. The picture cache is the scene's own: without a
-// maker CreateScene makes a TTeskCollection.
+// Makers that replace the scene-wide services (tests install recorders). Without a maker
+// CreateScene makes the scene's own: a TOrviReadList and a TTeskCollection.
 struct TSceneServiceMakers {
   std::function<std::unique_ptr<TReadMarksLink>()> ReadMarks;
   std::function<std::unique_ptr<TTeskCollection>()> PictureCache;

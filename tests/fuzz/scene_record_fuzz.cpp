@@ -1,10 +1,11 @@
 // Reads a scene's save record from arbitrary bytes into a test scene; the first two bytes pick
 // the save version (100 to 150) from their low 15 bits, and the top bit of the second makes
 // type id 8 the real animated picture (over a picture cache holding "a.tsk", two keyed frames)
-// instead of the test picture; type id 9 is the label, rendered by the glyph renderer over the
-// test rasteriser (which, as the font layer does, refuses cells above 1024 pixels). What loads is
-// saved, read back into a fresh scene as version 144 and saved again: the two saves must be the
-// same bytes. A load that fails must leave a scene that still ticks, paints and frees.
+// instead of the test picture, and type ids 15 and 26 the real timer and property motion; type
+// id 9 is the label, rendered by the glyph renderer over the test rasteriser (which, as the font
+// layer does, refuses cells above 1024 pixels). What loads is saved, read back into a fresh scene
+// as version 144 and saved again: the two saves must be the same bytes. A load that fails must
+// leave a scene that still ticks, paints and frees.
 
 #include <cstdint>
 #include <cstring>
@@ -22,7 +23,9 @@
 #include "scene/picturecache_link.h"
 #include "scene/qitemex/images.h"
 #include "scene/qitemex/label.h"
+#include "scene/qitemex/propmotion.h"
 #include "scene/qitemex/teskman.h"
+#include "scene/qitemex/timer.h"
 #include "scene/qitems/objecttypes.h"
 #include "scene/qitems/orvibase.h"
 #include "support/fake_font_rasterizer.h"
@@ -48,6 +51,10 @@ class TPictureScene : public orvi::test::TTestScene {
     if (m_images && (typeId & 0x7F) == orvi::QT_IMAGES)
       return orvi::NewObject<orvi::TOrviImages>(*this);
     if ((typeId & 0x7F) == orvi::QT_LABEL) return orvi::NewObject<orvi::TOrviLabel>(*this);
+    if (m_images && (typeId & 0x7F) == orvi::QT_TIMER)
+      return orvi::NewObject<orvi::TOrviTimer>(*this);
+    if (m_images && (typeId & 0x7F) == orvi::QT_PROPMOTION)
+      return orvi::NewObject<orvi::TOrviPropMotion>(*this);
     return TTestScene::CreateByType(typeId);
   }
 
@@ -104,8 +111,11 @@ void InstallGlyphs() {
   orvi::FontPixelMan = std::make_unique<orvi::TFontPixelManager>(catalog, rasterizer);
 }
 
+// The scene is the global one while it ticks, so that property motions find their targets.
 void Paint(orvi::TOrviBaseList& scene) {
+  orvi::Bases = &scene;
   scene.Tick();
+  orvi::Bases = nullptr;
   scene.GetLayer(0)->Draw();
   scene.GetLayer(1)->Draw();
 }

@@ -14,6 +14,7 @@
 #include "scene/qitems/baselist.h"
 #include "scene/qitems/objecttypes.h"
 #include "scene/qitems/orvicabinet.h"
+#include "scene/readmarks.h"
 #include "scene/scene_display.h"
 #include "scene/scenelink.h"
 #include "support/scene_fixture.h"
@@ -42,6 +43,9 @@ class TRecordingReadMarks : public TReadMarksLink {
   void SaveToStream(TStream&) const override {}
   void LoadFromStream(TStream&, std::int32_t) override {}
   void Clear() override {}
+  bool IsRead(const std::string&, std::int32_t, std::int32_t) const override { return false; }
+  void SetPending(const std::string&, const std::string&, std::int32_t, std::int32_t) override {}
+  void CommitPending(const std::string&) override {}
 
  private:
   TLog& m_log;
@@ -179,15 +183,18 @@ TEST_F(SceneSetupTest, GlobalsAreMadeInOrderThenFreedInOrder) {
   EXPECT_TRUE(Log.empty());
 }
 
-TEST_F(SceneSetupTest, ServicesWithoutAMakerAreSkippedAndOthersOwnersLeftAlone) {
+TEST_F(SceneSetupTest, ServicesWithoutAMakerAreTheScenesOwnAndOthersOwnersLeftAlone) {
   SceneServiceMakers = {};
-  TMemoryReadMarks installedElsewhere;  // installs itself as TextRead
   Panel.CreateScene();
   EXPECT_NE(Bases, nullptr);
-  EXPECT_EQ(TextRead, &installedElsewhere);
-  // The picture cache is the scene's own and needs no maker.
+  // The read-mark registry and the picture cache are the scene's own and need no maker.
+  auto* marks = dynamic_cast<TOrviReadList*>(TextRead);
+  ASSERT_NE(marks, nullptr);
+  EXPECT_EQ(marks->Count(), 0);
   ASSERT_NE(TeskMan, nullptr);
   EXPECT_EQ(TeskMan->Count(), 0);
+  // A registry installed by another owner while the scene lives outlives the scene.
+  TMemoryReadMarks installedElsewhere;  // installs itself as TextRead
   FreeSceneGlobals();
   EXPECT_EQ(TeskMan, nullptr);
   EXPECT_EQ(Bases, nullptr);

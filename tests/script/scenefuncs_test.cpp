@@ -199,6 +199,9 @@ class BuiltinsScene : public testing::Test {
  public:
   void SetUp() override {
     ParamMan = std::make_unique<TParamCollection>();
+    // The scene's own kinds first, so that the test kinds below take their places.
+    m_saved.emplace_back(QT_CABINET, KindMaker(QT_CABINET));
+    RegisterSceneKinds();
     const std::pair<std::int32_t, TKindMaker> kinds[] = {
         {QT_BOX, [](TOrviBaseList& s) { return NewObject<TStoreAll>(s); }},
         {QT_MENU, [](TOrviBaseList& s) { return NewObject<TTestItemControl>(s); }},
@@ -209,8 +212,6 @@ class BuiltinsScene : public testing::Test {
         {QT_HTTP, TKindMaker()},  // a kind not built: the factory raises
     };
     for (const auto& [type, maker] : kinds) m_saved.emplace_back(type, RegisterKind(type, maker));
-    m_saved.emplace_back(QT_CABINET, KindMaker(QT_CABINET));
-    RegisterSceneKinds();
     m_oldBases = Bases;
     Scene = std::make_unique<TOrviBaseList>();
     Scene->SetWidth(640);

@@ -52,6 +52,9 @@ class TCountingReadMarks : public TReadMarksLink {
   void SaveToStream(TStream&) const override {}
   void LoadFromStream(TStream&, std::int32_t) override {}
   void Clear() override { ++Clears; }
+  bool IsRead(const std::string&, std::int32_t, std::int32_t) const override { return false; }
+  void SetPending(const std::string&, const std::string&, std::int32_t, std::int32_t) override {}
+  void CommitPending(const std::string&) override {}
   int Clears = 0;
 };
 

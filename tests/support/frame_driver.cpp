@@ -13,7 +13,9 @@ FrameDriver::FrameDriver(TProject& project) {
 }
 
 void FrameDriver::Step(std::int32_t milliseconds) {
-  GameClock += milliseconds;
+  // The clock wraps in 32 bits, as the host's does.
+  GameClock = static_cast<std::int32_t>(static_cast<std::uint32_t>(GameClock) +
+                                        static_cast<std::uint32_t>(milliseconds));
   FrameElapsed = std::min(milliseconds, kMaxFrameElapsed);
   if (m_steps.Input) m_steps.Input();
   if (m_steps.Interpreter) m_steps.Interpreter();

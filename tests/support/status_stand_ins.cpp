@@ -17,6 +17,26 @@ void TMemoryReadMarks::LoadFromStream(TStream& stream, std::int32_t version) {
   for (std::int32_t i = 0; i < count; ++i) Marks.push_back(ReadStreamString(stream));
 }
 
+bool TMemoryReadMarks::IsRead(const std::string& key, std::int32_t command,
+                              std::int32_t page) const {
+  for (const TMark& mark : Read) {
+    if (mark.Key == key && mark.Command == command && mark.Page == page) return true;
+  }
+  return false;
+}
+
+void TMemoryReadMarks::SetPending(const std::string& window, const std::string& key,
+                                  std::int32_t page, std::int32_t command) {
+  Pending = TMark{window, key, page, command};
+}
+
+void TMemoryReadMarks::CommitPending(const std::string& window) {
+  if (Pending.Key.empty() || Pending.Window != window) return;
+  if (IsRead(Pending.Key, Pending.Command, Pending.Page)) return;
+  Read.push_back(Pending);
+  Pending = {};
+}
+
 void TMemoryPictureCache::SaveToStream(TStream& stream) const {
   WriteStreamByte(stream, Dither);
 }

@@ -800,6 +800,24 @@ TEST(LayoutFloats, BandCountsTowardPageHeight) {
   EXPECT_EQ(pages[0]->Height, 100);
 }
 
+// An opening bracket travels with what follows it, but a floated picture is not text: it still
+// gets its band, and the bracket its own place in the row.
+TEST(LayoutFloats, AFloatAfterAnOpeningBracketStillFloats) {
+  TZuWord doc;
+  Standard(doc);
+  TBuilder b(doc);
+  b.Text(u8"あ（");
+  TWdGlyph* pic = b.Img(30, 60, AL_LEFT);
+  b.Text(u8"い");
+  TPages pages;
+  doc.Layout(pages, 0, -1);
+  ASSERT_EQ(pages.size(), 1u);
+  ASSERT_EQ(pages[0]->GetChildCount(), 2);
+  EXPECT_EQ(pic->X, 0);
+  EXPECT_EQ(RowOf(pages, 0, 1)->LeftBound, 30);
+  EXPECT_EQ(pages[0]->Height, 80);
+}
+
 TEST(LayoutFloats, RowHoldingGlyphsClosesWithoutSpacing) {
   TZuWord doc;
   Standard(doc);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -368,11 +369,24 @@ std::size_t Utf8Length(const std::string& s) {
   return n;
 }
 
+// The tutor's folder carries vim's version in its name ("vim90"); any version will do.
+std::string TutorFolder() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/usr/share/vim", ec)) {
+    const std::filesystem::path dir = entry.path() / "tutor";
+    if (std::filesystem::exists(dir / "tutor.ja.sjis", ec)) return dir.string() + "/";
+  }
+  return {};
+}
+
 TEST(MarkupOracle, JapaneseTutorCharacters) {
-  const std::string dir = "/usr/share/vim/vim90/tutor/";
+  const std::string dir = TutorFolder();
+  ASSERT_FALSE(dir.empty())
+      << "vim-runtime's Japanese tutor is missing (scripts/setup installs it)";
   const std::vector<std::string> sjis = ReadLines(dir + "tutor.ja.sjis");
   const std::vector<std::string> utf8 = ReadLines(dir + "tutor.ja.utf-8");
-  if (sjis.empty() || utf8.empty()) GTEST_SKIP() << "vim-runtime's Japanese tutor is missing";
+  ASSERT_FALSE(sjis.empty());
+  ASSERT_FALSE(utf8.empty());
   ASSERT_EQ(sjis.size(), utf8.size());
 
   // Lines without markup, escapes, quotes or TABs, and no empty ones (two breaks in a row are

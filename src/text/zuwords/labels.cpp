@@ -73,8 +73,15 @@ void TZuLabelDIB::Render() {
   TCustomDIBX* target = List.Target;
   if (target == nullptr || !FontPixelMan) return;
   const std::int32_t bits = target->GetBitCount();
-  // An empty line, or one too large to hold, stops before the surfaces change.
-  if (!WithinSurfaceBounds(Width, Height)) return;
+  // An empty line, or one too large to hold, draws nothing and stays dirty; what a longer text
+  // held is given back, as sizing the surfaces to an empty line would.
+  if (!WithinSurfaceBounds(Width, Height)) {
+    if (ColorSurface->GetWidth() != 0 || ColorSurface->GetHeight() != 0) {
+      ColorSurface->SetSize(0, 0, bits);
+      MaskSurface->SetSize(0, 0, 8);
+    }
+    return;
+  }
   if (ColorSurface->GetWidth() != Width || ColorSurface->GetHeight() != Height ||
       ColorSurface->GetBitCount() != bits) {
     ColorSurface->SetSize(Width, Height, bits);

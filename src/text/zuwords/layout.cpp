@@ -105,7 +105,8 @@ TUnbreakableRun MeasureUnbreakable(const TWdGlyph& glyph, std::int32_t index, st
   const auto takeWhileGlued = [&](std::int32_t i, const TWdGlyph* previous) {
     while (i <= last) {
       const TWdGlyph* current = doc.GetGlyph(i);
-      if (CanBreakBefore(*current, previous)) break;
+      // A floated picture leaves the text's flow, so no run carries it.
+      if (IsFloatedPicture(*current) || CanBreakBefore(*current, previous)) break;
       run.Width += current->GetWidth();
       ++run.Count;
       if (IsLineBreak(*current)) break;
@@ -116,7 +117,8 @@ TUnbreakableRun MeasureUnbreakable(const TWdGlyph& glyph, std::int32_t index, st
   if (next != nullptr) takeWhileGlued(index + 1, &glyph);
 
   // An opening bracket that would end the line travels with what follows it.
-  if (run.Count == 1 && !IsLineEndAllowed(glyph) && next != nullptr && !IsLineBreak(*next)) {
+  if (run.Count == 1 && !IsLineEndAllowed(glyph) && next != nullptr && !IsLineBreak(*next) &&
+      !IsFloatedPicture(*next)) {
     run.Width += next->GetWidth();
     ++run.Count;
     takeWhileGlued(index + 2, next);
