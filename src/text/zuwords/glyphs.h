@@ -219,6 +219,8 @@ class TWdRow : public TWdComposite {
   void AddChild(TWdGlyph* glyph) override;
   // Places the children from the row's start by its align and sets its height (layout.cpp).
   void Arrange() override;
+  // The first fully shown child whose rectangle holds (x, y), relative to the row (reveal.cpp).
+  TWdGlyph* HitTest(std::int32_t x, std::int32_t y) override;
 };
 
 class TWdPage : public TWdComposite {
@@ -235,6 +237,62 @@ class TWdPage : public TWdComposite {
   std::int32_t GetSurfaceY() override { return 0; }
   // Arranges every row; the page is as tall as its lowest row or floated picture (layout.cpp).
   void Arrange() override;
+
+  // The reveal (reveal.cpp): the typewriter effect of a message window, one step a frame.
+
+  // The first glyph of the highlighted link run.
+  TWdGlyph* HoverGlyph = nullptr;
+  // Revealed glyphs whose alpha is still below 255.
+  std::vector<TWdGlyph*> Fading;
+  // Milliseconds until the next glyph is revealed.
+  std::int32_t Countdown = 0;
+  // The next glyph to reveal: its row, and its index within the row.
+  std::int32_t RowIndex = 0;
+  std::int32_t GlyphIndex = 0;
+  // Reveal steps still to skip.
+  std::int32_t SkipCount = 1;
+  // Names of the collected event glyphs, joined by TAB.
+  std::string PendingEvents;
+  // Elapsed time times 256 not yet turned into alpha.
+  std::int32_t FadeAccumulator = 0;
+  std::uint8_t FinishedReported = 0;
+  // Revealed glyphs that animate (pictures).
+  std::vector<TWdGlyph*> Animated;
+  // Set when an event stopped the reveal.
+  std::uint8_t EventStop = 0;
+  // The "=" lines of StoreVarValues.
+  std::string VarValues;
+
+  // One reveal step. `finished` is true in the first step that finds the page wholly revealed
+  // and nothing fading, once until ResetReveal; `text` is what became visible in the step. The
+  // document's dirty rectangles are emptied first and left holding what the step changed.
+  void Advance(bool& finished, std::string& text);
+  // Skips the next step when the document fades (so the time of a pause never reaches it).
+  void RestartTimer();
+  // Back to the page's first glyph.
+  void ResetReveal();
+  bool HasMore() const;
+  bool IsFinished() const;
+  // x and y in target coordinates; null when no glyph is there.
+  TWdGlyph* HitTest(std::int32_t x, std::int32_t y) override;
+  // Highlights the link run under the point; x or y below 0 clears the highlight.
+  void HoverLink(std::int32_t x, std::int32_t y);
+  // The text of the highlighted run; empty without one.
+  std::string GetHoverLinkText() const;
+  // 255 for a glyph still fading (a save shows it whole), else its alpha.
+  std::int32_t SavedAlpha(const TWdGlyph* glyph) const;
+  void StoreVarValues();
+  // Animates every revealed picture.
+  void Animate() override;
+  void SaveReveal(TStream& stream) override;
+  // The record must come from a page laid out as this one; indexes and alphas outside the page
+  // are clamped, and reading past the record raises "Stream read error".
+  void LoadReveal(TStream& stream) override;
+
+ private:
+  void Highlight(std::uint8_t value);
+  std::int32_t RowCount() const { return GetChildCount(); }
+  TWdGlyph* CurrentGlyph() const;
 };
 
 // A glyph that is shown: a character or a picture.
@@ -257,6 +315,9 @@ class TWdReal : public TWdGlyph {
   void SetWait(std::int32_t value) override { Wait = value; }
   void Render(bool reset) override;
   void Assign(const TWdGlyph& source) override;
+  // Its alpha as its page saves it (reveal.cpp).
+  void SaveReveal(TStream& stream) override;
+  void LoadReveal(TStream& stream) override;
 };
 
 class TWdChar : public TWdReal {
@@ -503,6 +564,10 @@ class TWdOpeVar : public TWdGlyph {
   // Adds expression "=" and the expanded text (0x01 for a line break) when the list has no line
   // for the expression and the document remembers a value for it.
   void CollectVarValues(std::vector<std::string>& list) override;
+  // The saved alpha of its first expanded glyph (0 without one), given back to all of them
+  // (reveal.cpp).
+  void SaveReveal(TStream& stream) override;
+  void LoadReveal(TStream& stream) override;
 
  private:
   void ChangeStyle(const TDecorateValues& values);
