@@ -51,9 +51,10 @@ void ReadPng(TStream& stream, TDIBSurface& picture, TPngKey& key);
 
 // Writes an 8-bit RGBA PNG (no interlace, no ancillary chunks) of width x height pixels, given
 // as red, green, blue, alpha bytes, rows top first, to the stream's position; nothing is written
-// unless the whole file was coded. A size outside 1..kBmpMaxDimension, pixels that do not fit it
-// and errors of libpng raise EOrviError starting with kPngErrorPrefix.
+// unless the whole file was coded. With `channels` 3 the pixels are red, green, blue bytes and
+// the file is 8-bit RGB. A size outside 1..kBmpMaxDimension, pixels that do not fit it, another
+// channel count and errors of libpng raise EOrviError starting with kPngErrorPrefix.
 void WritePng(TStream& stream, std::int32_t width, std::int32_t height,
-              const std::vector<std::uint8_t>& rgba);
+              const std::vector<std::uint8_t>& rgba, std::int32_t channels = 4);
 
 }  // namespace orvi

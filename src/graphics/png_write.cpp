@@ -49,11 +49,12 @@ void PngWriteError(png_structp png, png_const_charp message) {
 
 void PngWriteWarning(png_structp, png_const_charp) {}
 
-bool WriteAll(TPngWriteState& s, std::int32_t width, std::int32_t height, png_bytepp rows) {
+bool WriteAll(TPngWriteState& s, std::int32_t width, std::int32_t height, int colorType,
+              png_bytepp rows) {
   if (setjmp(png_jmpbuf(s.Png))) return false;
   png_set_write_fn(s.Png, &s, PngWriteData, PngFlush);
   png_set_IHDR(s.Png, s.Info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_write_info(s.Png, s.Info);
   png_write_image(s.Png, rows);
@@ -64,11 +65,14 @@ bool WriteAll(TPngWriteState& s, std::int32_t width, std::int32_t height, png_by
 }  // namespace
 
 void WritePng(TStream& stream, std::int32_t width, std::int32_t height,
-              const std::vector<std::uint8_t>& rgba) {
+              const std::vector<std::uint8_t>& rgba, std::int32_t channels) {
   if (width < 1 || height < 1 || width > kBmpMaxDimension || height > kBmpMaxDimension) {
     throw EOrviError(std::string(kPngErrorPrefix) + "no picture to write");
   }
-  const std::size_t rowBytes = 4 * static_cast<std::size_t>(width);
+  if (channels != 3 && channels != 4) {
+    throw EOrviError(std::string(kPngErrorPrefix) + "3 or 4 channels only");
+  }
+  const std::size_t rowBytes = static_cast<std::size_t>(channels) * static_cast<std::size_t>(width);
   if (rgba.size() != rowBytes * static_cast<std::size_t>(height)) {
     throw EOrviError(std::string(kPngErrorPrefix) + "the pixels do not fit the size");
   }
@@ -82,7 +86,10 @@ void WritePng(TStream& stream, std::int32_t width, std::int32_t height,
   s.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &s, PngWriteError, PngWriteWarning);
   if (s.Png == nullptr) throw EOrviError(std::string(kPngErrorPrefix) + "out of memory");
   s.Info = png_create_info_struct(s.Png);
-  const bool ok = s.Info != nullptr && WriteAll(s, width, height, rows.data());
+  const bool ok =
+      s.Info != nullptr &&
+      WriteAll(s, width, height, channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+               rows.data());
   png_destroy_write_struct(&s.Png, &s.Info);
   if (!ok)
     throw EOrviError(std::string(kPngErrorPrefix) + (s.Message[0] ? s.Message : "out of memory"));

@@ -73,18 +73,9 @@ TQftFace PixelFace() {
   face.StrikeoutSize = 1;
   const auto shape = [](std::uint16_t code, std::uint16_t w, std::uint16_t h, std::int16_t ox,
                         std::int16_t oy, std::int16_t advance) {
-    TQftGlyph g;
-    g.Code = code;
-    g.Width = w;
-    g.Height = h;
-    g.OriginX = ox;
-    g.OriginY = oy;
-    g.CellIncX = advance;
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x)
-        g.Pixels.push_back(static_cast<std::uint8_t>(x == 0 || y == 0 ? 128 : 255 - 20 * (x % 3)));
-    }
-    return g;
+    return test::QftGlyph(code, w, h, ox, oy, advance, [](int x, int y) {
+      return static_cast<std::uint8_t>(x == 0 || y == 0 ? 128 : 255 - 20 * (x % 3));
+    });
   };
   face.Glyphs = {shape('A', 8, 11, 1, 12, 10), shape('B', 3, 11, 1, 12, 5),
                  shape('C', 6, 8, 1, 9, 8)};
@@ -457,25 +448,6 @@ TEST_F(LabelTest, UnderlineRunsAcrossEveryCell) {
 
 // ---- Goldens
 
-// The screen as 8-bit RGBA, alpha 255.
-TRgbaPicture ToRgba(const TCustomDIBX& s) {
-  TRgbaPicture picture{s.GetWidth(), s.GetHeight(), {}};
-  const auto channel = [](std::uint32_t p, std::uint32_t mask) {
-    const std::uint32_t v = (p & mask) >> std::countr_zero(mask);
-    return static_cast<std::uint8_t>(v * 255 / (mask >> std::countr_zero(mask)));
-  };
-  for (std::int32_t y = 0; y < s.GetHeight(); ++y) {
-    for (std::int32_t x = 0; x < s.GetWidth(); ++x) {
-      const std::uint32_t p = s.GetPixel(x, y);
-      picture.Rgba.push_back(channel(p, s.GetRedMask()));
-      picture.Rgba.push_back(channel(p, s.GetGreenMask()));
-      picture.Rgba.push_back(channel(p, s.GetBlueMask()));
-      picture.Rgba.push_back(255);
-    }
-  }
-  return picture;
-}
-
 std::string GoldenFile(const std::string& name) {
   return std::string(ORVI_LABEL_GOLDEN_DIR) + "/" + name + ".png";
 }
@@ -529,7 +501,7 @@ TEST_F(LabelTest, GoldensAtThirtyTwoAndSixteenBits) {
       TLabelScene s(bits);
       c.SetUp(*s.Label);
       s.H.Frame();
-      EXPECT_TRUE(MatchesGolden(GoldenFile(name), ToRgba(s.H.Screen)));
+      EXPECT_TRUE(MatchesGolden(GoldenFile(name), test::PictureOf(s.H.Screen)));
     }
   }
 }

@@ -2,12 +2,15 @@
 
 #include <stb/stb_image.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <sstream>
 
 #include "core/streams.h"
+#include "graphics/dibx.h"
 #include "graphics/png.h"
 #include "support/temp_dir.h"
 
@@ -76,6 +79,24 @@ testing::AssertionResult MatchesGolden(const std::string& goldenFile, const TRgb
   WritePicture(stem + ".diff.png", diff);
   return testing::AssertionFailure() << differing << " pixels differ from " << goldenFile
                                      << first.str() << "; see " << stem << ".diff.png";
+}
+
+TRgbaPicture PictureOf(const TCustomDIBX& s) {
+  TRgbaPicture picture{s.GetWidth(), s.GetHeight(), {}};
+  const auto channel = [](std::uint32_t p, std::uint32_t mask) {
+    const std::uint32_t v = (p & mask) >> std::countr_zero(mask);
+    return static_cast<std::uint8_t>(v * 255 / (mask >> std::countr_zero(mask)));
+  };
+  for (std::int32_t y = 0; y < s.GetHeight(); ++y) {
+    for (std::int32_t x = 0; x < s.GetWidth(); ++x) {
+      const std::uint32_t p = s.GetPixel(x, y);
+      picture.Rgba.push_back(channel(p, s.GetRedMask()));
+      picture.Rgba.push_back(channel(p, s.GetGreenMask()));
+      picture.Rgba.push_back(channel(p, s.GetBlueMask()));
+      picture.Rgba.push_back(255);
+    }
+  }
+  return picture;
 }
 
 }  // namespace orvi::test

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+namespace orvi {
+class TCustomDIBX;
+}
+
 namespace orvi::test {
 
 struct TRgbaPicture {
@@ -22,5 +26,8 @@ struct TRgbaPicture {
 };
 
 testing::AssertionResult MatchesGolden(const std::string& goldenFile, const TRgbaPicture& actual);
+
+// A surface's pixels as opaque RGBA, each channel scaled from its own bits to 0..255.
+TRgbaPicture PictureOf(const TCustomDIBX& surface);
 
 }  // namespace orvi::test

@@ -129,4 +129,36 @@ TQftFace GeneratedQftFace(const std::string& faceName, std::int32_t size, int co
   return face;
 }
 
+TQftGlyph QftGlyph(std::uint16_t code, std::uint16_t w, std::uint16_t h, std::int16_t ox,
+                   std::int16_t oy, std::int16_t advance,
+                   const std::function<std::uint8_t(int, int)>& coverage) {
+  TQftGlyph g;
+  g.Code = code;
+  g.Width = w;
+  g.Height = h;
+  g.OriginX = ox;
+  g.OriginY = oy;
+  g.CellIncX = advance;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) g.Pixels.push_back(coverage(x, y));
+  }
+  return g;
+}
+
+std::vector<TQftGlyph> RingBarDotGlyphs() {
+  return {
+      QftGlyph(0x824F, 12, 14, 2, 15, 20,
+               [](int x, int y) {
+                 const int dx = 2 * x - 11, dy = 2 * y - 13;
+                 const int r = dx * dx + dy * dy;
+                 return static_cast<std::uint8_t>(r > 169 ? 0 : r > 100 ? 255 : r > 64 ? 128 : 0);
+               }),
+      QftGlyph(0x8250, 6, 15, -2, 15, 10,
+               [](int x, int) { return static_cast<std::uint8_t>(x == 0 || x == 5 ? 96 : 255); }),
+      QftGlyph(
+          0x8144, 3, 3, 1, 3, 10,
+          [](int x, int y) { return static_cast<std::uint8_t>(x == 1 && y == 1 ? 255 : 160); }),
+  };
+}
+
 }  // namespace orvi::test

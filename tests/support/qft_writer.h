@@ -5,6 +5,7 @@
 // reader must refuse or survive is one switch.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,5 +57,16 @@ std::vector<std::uint8_t> BuildQft(const TQftFace& face, TQftDamage damage = TQf
 // origins, advances and coverage: every glyph differs from its neighbours.
 TQftFace GeneratedQftFace(const std::string& faceName, std::int32_t size, int count,
                           std::uint16_t firstCode, unsigned seed);
+
+// One glyph of a `w` x `h` box at origin (`ox`, `oy`) advancing `advance`, its coverage at each
+// box pixel given by `coverage`(x, y).
+TQftGlyph QftGlyph(std::uint16_t code, std::uint16_t w, std::uint16_t h, std::int16_t ox,
+                   std::int16_t oy, std::int16_t advance,
+                   const std::function<std::uint8_t(int, int)>& coverage);
+
+// Three 20-pixel glyphs whose ink shows the drawing's edge cases: a ring "０" (0x824F) with
+// soft rims, a bar "１" (0x8250) starting two pixels left of the pen, and a small dot "．"
+// (0x8144) well inside its cell.
+std::vector<TQftGlyph> RingBarDotGlyphs();
 
 }  // namespace orvi::test

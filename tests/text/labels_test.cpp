@@ -4,10 +4,7 @@
 
 #include "text/zuwords/labels.h"
 
-#include <ft2build.h>
 #include <gtest/gtest.h>
-#include FT_FREETYPE_H
-#include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <bit>
@@ -26,6 +23,7 @@
 #include "platform/font_test_env.h"
 #include "support/error_of.h"
 #include "support/fake_font_rasterizer.h"
+#include "support/freetype_oracle.h"
 #include "support/golden_image.h"
 #include "support/qft_writer.h"
 #include "support/temp_dir.h"
@@ -81,33 +79,7 @@ TQftFace LabelFace() {
   face.Face = kPixelFace;
   face.Size = 20;
   face.Ascent = 17;
-  const auto shape = [](std::uint16_t code, std::uint16_t w, std::uint16_t h, std::int16_t ox,
-                        std::int16_t oy, std::int16_t advance,
-                        std::function<std::uint8_t(int, int)> f) {
-    TQftGlyph g;
-    g.Code = code;
-    g.Width = w;
-    g.Height = h;
-    g.OriginX = ox;
-    g.OriginY = oy;
-    g.CellIncX = advance;
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) g.Pixels.push_back(f(x, y));
-    }
-    return g;
-  };
-  face.Glyphs = {
-      shape(0x824F, 12, 14, 2, 15, 20,
-            [](int x, int y) {
-              const int dx = 2 * x - 11, dy = 2 * y - 13;
-              const int r = dx * dx + dy * dy;
-              return static_cast<std::uint8_t>(r > 169 ? 0 : r > 100 ? 255 : r > 64 ? 128 : 0);
-            }),
-      shape(0x8250, 6, 15, -2, 15, 10,
-            [](int x, int) { return static_cast<std::uint8_t>(x == 0 || x == 5 ? 96 : 255); }),
-      shape(0x8144, 3, 3, 1, 3, 10,
-            [](int x, int y) { return static_cast<std::uint8_t>(x == 1 && y == 1 ? 255 : 160); }),
-  };
+  face.Glyphs = test::RingBarDotGlyphs();
   return face;
 }
 
@@ -621,24 +593,7 @@ std::string GoldenFile(const std::string& name) {
   return std::string(ORVI_LABEL_GOLDEN_DIR) + "/" + name + ".png";
 }
 
-// The target as 8-bit RGBA, each channel scaled from its bits.
-test::TRgbaPicture PictureOf(const TCustomDIBX& s) {
-  test::TRgbaPicture picture{s.GetWidth(), s.GetHeight(), {}};
-  const auto channel = [](std::uint32_t p, std::uint32_t mask) {
-    const std::uint32_t v = (p & mask) >> std::countr_zero(mask);
-    return static_cast<std::uint8_t>(v * 255 / (mask >> std::countr_zero(mask)));
-  };
-  for (std::int32_t y = 0; y < s.GetHeight(); ++y) {
-    for (std::int32_t x = 0; x < s.GetWidth(); ++x) {
-      const std::uint32_t p = s.GetPixel(x, y);
-      picture.Rgba.push_back(channel(p, s.GetRedMask()));
-      picture.Rgba.push_back(channel(p, s.GetGreenMask()));
-      picture.Rgba.push_back(channel(p, s.GetBlueMask()));
-      picture.Rgba.push_back(255);
-    }
-  }
-  return picture;
-}
+using test::PictureOf;
 
 TEST_F(ZuLabelTest, GoldenLineWithBorderShadowAndAlpha) {
   for (const std::int32_t bits : {32, 16}) {
@@ -667,45 +622,8 @@ TEST_F(ZuLabelTest, GoldenLineWithBorderShadowAndAlpha) {
 
 // ---- Over the IPA fonts, held to FreeType
 
-struct TOracleGlyph {
-  int Width = 0, Height = 0, Left = 0, Top = 0, Advance = 0;
-  std::vector<std::uint8_t> Coverage;  // top row first
-};
-
-// FreeType's own 8-bit render of `unicode` in the file at `size` pixels, placed as a Windows
-// font places it: the top from the OS/2 table's ascent.
-TOracleGlyph FreeTypeRender(const char* file, char32_t unicode, int size) {
-  TOracleGlyph g;
-  FT_Library library = nullptr;
-  FT_Face face = nullptr;
-  EXPECT_EQ(FT_Init_FreeType(&library), 0);
-  EXPECT_EQ(FT_New_Face(library, file, 0, &face), 0);
-  if (face == nullptr) return g;
-  EXPECT_EQ(FT_Set_Pixel_Sizes(face, 0, size), 0);
-  EXPECT_EQ(FT_Load_Glyph(face, FT_Get_Char_Index(face, unicode),
-                          FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_NORMAL),
-            0);
-  EXPECT_EQ(FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL), 0);
-  const FT_Bitmap& bm = face->glyph->bitmap;
-  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-  EXPECT_NE(os2, nullptr);
-  int ascent = 0;
-  if (os2 != nullptr) {
-    ascent = static_cast<int>((std::int64_t{os2->usWinAscent} * size + face->units_per_EM / 2) /
-                              face->units_per_EM);
-  }
-  g.Width = static_cast<int>(bm.width);
-  g.Height = static_cast<int>(bm.rows);
-  g.Left = face->glyph->bitmap_left;
-  g.Top = ascent - face->glyph->bitmap_top;
-  g.Advance = static_cast<int>((face->glyph->advance.x + 32) >> 6);
-  for (unsigned y = 0; y < bm.rows; ++y) {
-    for (unsigned x = 0; x < bm.width; ++x) g.Coverage.push_back(bm.buffer[y * bm.pitch + x]);
-  }
-  FT_Done_Face(face);
-  FT_Done_FreeType(library);
-  return g;
-}
+using test::FreeTypeRender;
+using test::TOracleGlyph;
 
 TEST(ZuLabelFreeType, GothicLineAtLevelThreeIsFreeTypesRenderInEachCell) {
   ORVI_REQUIRE_FONTS();

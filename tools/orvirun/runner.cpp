@@ -3,22 +3,36 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "core/errors.h"
+#include "core/rands.h"
 #include "core/records.h"
 #include "core/scramble_settings.h"
+#include "core/streams.h"
 #include "core/vrfiles/filemanager.h"
+#include "graphics/dib.h"
+#include "graphics/dibx.h"
+#include "graphics/png.h"
 #include "host/hostglobals.h"
+#include "host/view/loopthread.h"
+#include "host/view/view.h"
 #include "platform/charset.h"
+#include "platform/dialogs.h"
+#include "platform/fake_display.h"
 #include "platform/files.h"
+#include "platform/frame_thread.h"
 #include "platform/gamepath.h"
+#include "platform/shell.h"
 #include "platform/tempfolder.h"
+#include "scene/scene_display.h"
 #include "script/pages/page.h"
 #include "script/params/vartable.h"
 #include "script/project/project.h"
 #include "script/project/project_host.h"
-#include "support/frame_driver.h"
+#include "script/project/project_setting.h"
 
 namespace orvi::run {
 
@@ -76,7 +90,8 @@ bool MainLineEnded(const TProject& project) {
 }
 
 constexpr const char* kUsage =
-    "usage: orvirun GAME [--frames N] [--dump-vars FILE] [--trace FILE]\n";
+    "usage: orvirun GAME [--frames N] [--dump-vars FILE] [--trace FILE] [--input FILE]\n"
+    "               [--png OUT.png] [--png-at K,...] [--depth 15|16|32]\n";
 
 bool WriteOutput(const std::string& file, const std::string& text, std::ostream& err) {
   std::string error;
@@ -85,24 +100,85 @@ bool WriteOutput(const std::string& file, const std::string& text, std::ostream&
   return false;
 }
 
-// The archives of the game as the host adds them: the in-memory archive first, then the folder's
-// "game.dat" or the archive file given.
-// The game's own scrambler values, when a file beside it gives them, are in force before its
-// first archive is read; a malformed file raises.
-void OpenGame(const std::string& game) {
-  InitVrFiles();
-  VrFileMan->AddArchive("");
-  if (platform::DirectoryExists(game)) {
-    VrFileMan->SetGameFolder(game);
-    UseGameScrambleSettings(VrFileMan->GameFolder);
-    platform::TGameFolder folder(VrFileMan->GameFolder);
-    if (const auto archive = folder.FindFile("game.dat")) VrFileMan->AddArchive(*archive);
-    return;
-  }
+// The parameters the host gets for the game: a folder as it is; an archive file after its folder,
+// which is the game folder.
+std::vector<std::string> GameParams(const std::string& game) {
+  if (platform::DirectoryExists(game)) return {game};
   const std::size_t slash = game.rfind('/');
-  VrFileMan->SetGameFolder(slash == std::string::npos ? "./" : game.substr(0, slash + 1));
-  UseGameScrambleSettings(VrFileMan->GameFolder);
-  VrFileMan->AddArchive(game);
+  return {slash == std::string::npos ? "./" : game.substr(0, slash + 1), game};
+}
+
+// A clock that never moves: the frame thread the deferred start-up makes never finds a frame
+// due, and the run steps the frames itself.
+class TStoppedClock : public platform::TMonotonicClock {
+ public:
+  std::uint64_t Milliseconds() override { return 0; }
+};
+
+void ApplyInput(TFormView& view, const TInputLine& line) {
+  using TKind = TInputLine::TKind;
+  switch (line.Kind) {
+    case TKind::Move:
+      view.PanelMouseMove(line.X, line.Y);
+      break;
+    case TKind::Down:
+      view.PanelMouseDown(line.Button == 1   ? platform::TMouseButton::Left
+                          : line.Button == 2 ? platform::TMouseButton::Right
+                                             : platform::TMouseButton::Middle);
+      break;
+    case TKind::Up:
+      view.PanelMouseUp();
+      break;
+    case TKind::WheelUp:
+      view.FormMouseWheelUp();
+      break;
+    case TKind::WheelDown:
+      view.FormMouseWheelDown();
+      break;
+    case TKind::KeyDown:
+      view.WMKeyDown(line.Key, false);
+      break;
+    case TKind::KeyUp:
+      view.WMKeyUp(line.Key);
+      break;
+  }
+}
+
+// The back buffer as 8-bit RGB: each pixel's PixelToRGB8 with the low bits filled. False with
+// the reason when there is none or the file cannot be written.
+bool WriteBackBuffer(const std::string& file, std::string& error) {
+  TCustomDIBX* buffer = SceneDisplay != nullptr ? SceneDisplay->GetBackBuffer() : nullptr;
+  if (buffer == nullptr || buffer->GetWidth() <= 0 || buffer->GetHeight() <= 0) {
+    error = file + ": no back buffer to write (the game has no screen)";
+    return false;
+  }
+  const std::int32_t width = buffer->GetWidth(), height = buffer->GetHeight();
+  TDIB format;
+  format.SetSize(1, 1, buffer->GetBitCount());
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+  std::size_t at = 0;
+  for (std::int32_t y = 0; y < height; ++y) {
+    for (std::int32_t x = 0; x < width; ++x) {
+      const TColorEntry c = format.PixelToRGB8(buffer->GetPixel(x, y), TLowBits::Fill);
+      rgb[at++] = c.R;
+      rgb[at++] = c.G;
+      rgb[at++] = c.B;
+    }
+  }
+  TMemoryStream png;
+  try {
+    WritePng(png, width, height, rgb, 3);
+  } catch (const std::exception& e) {
+    error = file + ": " + e.what();
+    return false;
+  }
+  std::string reason;
+  if (!platform::AtomicWriteFile(file, png.Memory(), static_cast<std::size_t>(png.GetSize()),
+                                 &reason)) {
+    error = file + ": cannot write: " + platform::Cp932ToUtf8(reason);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -124,6 +200,33 @@ bool ParseArguments(const std::vector<std::string>& args, TRunOptions& options,
       options.DumpVars = args[++i];
     } else if (a == "--trace" && hasValue) {
       options.Trace = args[++i];
+    } else if (a == "--input" && hasValue) {
+      options.InputFile = args[++i];
+    } else if (a == "--png" && hasValue) {
+      options.Png = args[++i];
+    } else if (a == "--png-at" && hasValue) {
+      const std::string& v = args[++i];
+      std::size_t from = 0;
+      while (true) {
+        const std::size_t comma = v.find(',', from);
+        const std::string item = v.substr(from, comma == std::string::npos ? comma : comma - from);
+        std::int32_t n = 0;
+        if (!ParseDecimal(item, n) || n < 1) {
+          error = "--png-at needs frame numbers from 1, separated by commas, not " + v;
+          return false;
+        }
+        options.PngAt.push_back(n);
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+      }
+    } else if (a == "--depth" && hasValue) {
+      const std::string& v = args[++i];
+      std::int32_t n = 0;
+      if (!ParseDecimal(v, n) || (n != 15 && n != 16 && n != 32)) {
+        error = "--depth needs 15, 16 or 32, not " + v;
+        return false;
+      }
+      options.Depth = n;
     } else if (a.rfind("--", 0) == 0) {
       error = "unknown or incomplete option " + a;
       return false;
@@ -135,7 +238,93 @@ bool ParseArguments(const std::vector<std::string>& args, TRunOptions& options,
     }
   }
   if (options.Game.empty()) error = "no game given";
+  if (error.empty() && !options.PngAt.empty() && options.Png.empty())
+    error = "--png-at needs --png for the name of its pictures";
   return error.empty();
+}
+
+bool ParseInput(const std::string& text, std::vector<TInputLine>& lines, std::string& error) {
+  using TKind = TInputLine::TKind;
+  std::int32_t number = 0;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t end = text.find('\n', from);
+    std::string line = text.substr(from, end == std::string::npos ? end : end - from);
+    from = end == std::string::npos ? text.size() : end + 1;
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < line.size();) {
+      if (line[i] == ' ' || line[i] == '\t') {
+        ++i;
+        continue;
+      }
+      const std::size_t stop = line.find_first_of(" \t", i);
+      words.push_back(line.substr(i, stop == std::string::npos ? stop : stop - i));
+      i = stop == std::string::npos ? line.size() : stop;
+    }
+    if (words.empty() || words[0][0] == '#') continue;
+    TInputLine step;
+    const auto number32 = [](const std::string& w, std::int32_t& v) { return ParseDecimal(w, v); };
+    bool ok = words.size() >= 2 && number32(words[0], step.Frame) && step.Frame >= 1;
+    const std::string verb = ok ? words[1] : "";
+    if (verb == "move") {
+      step.Kind = TKind::Move;
+      ok = words.size() == 4 && number32(words[2], step.X) && number32(words[3], step.Y);
+    } else if (verb == "down") {
+      step.Kind = TKind::Down;
+      ok = words.size() == 3;
+      if (ok) {
+        step.Button = words[2] == "left"     ? 1
+                      : words[2] == "right"  ? 2
+                      : words[2] == "middle" ? 3
+                                             : 0;
+        ok = step.Button != 0;
+      }
+    } else if (verb == "up") {
+      step.Kind = TKind::Up;
+      ok = words.size() == 2;
+    } else if (verb == "wheel") {
+      ok = words.size() == 3 && (words[2] == "up" || words[2] == "down");
+      step.Kind = ok && words[2] == "up" ? TKind::WheelUp : TKind::WheelDown;
+    } else if (verb == "key") {
+      ok = words.size() == 4 && (words[3] == "down" || words[3] == "up");
+      if (ok) {
+        const std::string& code = words[2];
+        std::size_t used = 0;
+        unsigned long value = 0;
+        try {
+          value = code.rfind("0x", 0) == 0 ? std::stoul(code.substr(2), &used, 16)
+                                           : std::stoul(code, &used, 10);
+          if (code.rfind("0x", 0) == 0) used += 2;
+        } catch (const std::exception&) {
+          used = 0;
+        }
+        ok =
+            used == code.size() && !code.empty() && code[0] != '-' && code[0] != '+' && value < 256;
+        step.Key = static_cast<std::int32_t>(value);
+        step.Kind = words[3] == "down" ? TKind::KeyDown : TKind::KeyUp;
+      }
+    } else {
+      ok = false;
+    }
+    if (!ok) {
+      error = "line " + std::to_string(number) + ": not an input step: " + line;
+      return false;
+    }
+    lines.push_back(step);
+  }
+  return true;
+}
+
+std::string FramePngName(const std::string& png, std::int32_t frame) {
+  const std::size_t slash = png.rfind('/');
+  const std::size_t dot = png.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
+      dot == (slash == std::string::npos ? 0 : slash + 1)) {
+    return png + "." + std::to_string(frame);
+  }
+  return png.substr(0, dot) + "." + std::to_string(frame) + png.substr(dot);
 }
 
 bool ParseTraceLine(const std::string& line, TTracePoint& point) {
@@ -230,87 +419,122 @@ std::string TraceJson(const std::vector<TTracePoint>& trace) {
 TRunResult RunGame(const TRunOptions& options, std::ostream& log, std::string* variables) {
   TRunResult result;
   ResetHostGlobals();
+  InitViewUnit();
   const auto say = [&log](const std::string& text) { log << platform::Cp932ToUtf8(text) << "\n"; };
-  bool opened = true;
-  try {
-    OpenGame(options.Game);
-  } catch (const std::exception& e) {
-    // A game whose files cannot be opened never starts.
-    say(std::string("エラー: ") + e.what());
-    opened = false;
-  }
-  ParamMan = std::make_unique<TParamCollection>();
-  bool closeRequested = false;
-  std::string systemEntries;
-  ScriptHost().Log = say;
-  ScriptHost().Warning = [&](const std::string& text, const std::string& caption) {
-    say(caption + ": " + text);
-  };
-  ScriptHost().CloseMainWindow = [&] { closeRequested = true; };
-  // Nobody answers a box here: it is logged and counts as not shown.
-  ProjectHost().MessageBox = [&](const TMessageRequest& r) {
-    say(r.Caption + ": " + r.Text);
-    return TMessageResult::NotShown;
-  };
   if (!options.Trace.empty()) {
     OrviLogWrite = [&result](const std::string& line) {
       TTracePoint point;
       if (ParseTraceLine(line, point)) result.Trace.push_back(std::move(point));
     };
   }
-  if (!opened) {
-    result.Stop = result.Fatal = true;
-  } else {
-    TProjectStart start;
-    start.Params = {options.Game};
-    // The game's "save.dat" is never written: the save path is a copy of it in a private
-    // temporary folder, as for a game folder that takes no new files, and the run's saves and
-    // status go there and go with the folder. Without such a folder the save path cannot be had,
-    // and a save or load of the run fails as when the data folder cannot be made.
-    const std::unique_ptr<platform::TPrivateTempFolder> saveFolder =
-        platform::TPrivateTempFolder::Create();
-    start.SaveFolders.CanCreateFilesIn = [](const std::string&) { return false; };
-    start.SaveFolders.UserDataFolder = [&saveFolder] {
-      return saveFolder ? std::optional<std::string>(saveFolder->Path())
-                        : std::optional<std::string>();
-    };
-    TProject project(start);
-    Project = &project;
+  // The display the screen manager opens its picture on, at the depth asked for.
+  platform::TFakeDisplay display;
+  display.SetDesktopBits(options.Depth);
+  platform::TNullShell shell;
+  shell.SetDisplay(display);
+  std::string error;
+  shell.CreateMainWindow(kMainCaption, 0, 0, error);
+  // Nobody answers a box here: the scripted layer has no answers, so each box counts as not
+  // shown, and the host logs it.
+  platform::TScriptedDialogs dialogs;
+  TStoppedClock clock;
+  TPlayerStart start;
+  start.Params = GameParams(options.Game);
+  start.Dialogs = &dialogs;
+  start.Err = &log;
+  start.FrameClock = &clock;
+  start.JapaneseSystem = [] { return true; };
+  // The game's "save.dat" is never written: the save path is a copy of it in a private
+  // temporary folder, as for a game folder that takes no new files, and the run's saves and
+  // status go there and go with the folder. Without such a folder the save path cannot be had,
+  // and a save or load of the run fails as when the data folder cannot be made.
+  const std::unique_ptr<platform::TPrivateTempFolder> saveFolder =
+      platform::TPrivateTempFolder::Create();
+  start.SaveFolders.CanCreateFilesIn = [](const std::string&) { return false; };
+  start.SaveFolders.UserDataFolder = [&saveFolder] {
+    return saveFolder ? std::optional<std::string>(saveFolder->Path())
+                      : std::optional<std::string>();
+  };
+  bool closeRequested = false;
+  const auto closed = [&] {
+    if (closeRequested) return true;
+    for (const platform::TShellMessage m : shell.Posted) {
+      if (m == WM_CLOSE) return true;
+    }
+    return false;
+  };
+  std::string systemEntries;
+  {
+    TFormView view(shell, start);
+    bool created = false;
     try {
-      project.Create();
-      result.Started = StopFlag == 0;
-      test::FrameDriver driver(project);
-      while (result.Frames < options.Frames && !StopFlag && !closeRequested &&
-             !MainLineEnded(project)) {
-        driver.Step(kFrameMilliseconds);
-        ++result.Frames;
-      }
-      result.Ended = result.Started && MainLineEnded(project);
+      view.FormCreate();
+      created = true;
     } catch (const std::exception& e) {
       // The host shows a start-up error and ends the program.
       say(std::string("エラー: ") + e.what());
       FatalFlag = 1;
       StopFlag = 1;
     }
+    // The runs repeat: the generator starts at seed 0, not at the time of day.
+    RandomSeed = 0;
+    result.Started = created && StopFlag == 0 && Project != nullptr;
+    result.NoGame = created && StopFlag != 0 && FatalFlag == 0 && VrFileMan &&
+                    !VrFileMan->Exists(ProjectSettingsFile);
+    if (result.Started) {
+      ScriptHost().CloseMainWindow = [&closeRequested, &shell] {
+        closeRequested = true;
+        shell.Quit();
+      };
+      shell.Show();
+      view.StartActivation();
+      view.HandleMessage(WM_INITGAME);
+      view.LoopThread.reset();
+      std::size_t next = 0;
+      while (result.Frames < options.Frames && !StopFlag && !closed() &&
+             !MainLineEnded(*view.ProjectObject)) {
+        const std::int32_t frame = result.Frames + 1;
+        for (; next < options.Input.size() && options.Input[next].Frame <= frame; ++next)
+          ApplyInput(view, options.Input[next]);
+        GameClock += kFrameMilliseconds;
+        FrameElapsed = kFrameMilliseconds;
+        view.HandleMessage(WM_FRAMETICK);
+        ++result.Frames;
+        for (const std::int32_t at : options.PngAt) {
+          if (at == frame && result.OutputError.empty() &&
+              !WriteBackBuffer(FramePngName(options.Png, frame), error)) {
+            result.OutputError = error;
+          }
+        }
+      }
+      if (!options.Png.empty() && result.OutputError.empty() &&
+          !WriteBackBuffer(options.Png, error)) {
+        result.OutputError = error;
+      }
+      result.Ended = MainLineEnded(*view.ProjectObject);
+    }
     result.Stop = StopFlag != 0;
     result.Fatal = FatalFlag != 0;
-    result.Closed = closeRequested;
+    result.Closed = closed();
     // The system variables as the game read them in its last frame, before the shutdown frees
-    // the interpreter.
-    if (variables != nullptr) systemEntries = SystemVariablesJson(*ParamMan);
-    project.Destroy();
+    // the interpreter; the game's own after its exit page, which the project's end runs.
+    if (variables != nullptr && ParamMan) systemEntries = SystemVariablesJson(*ParamMan);
+    view.LoopThread.reset();
+    view.ProjectObject.reset();
     Project = nullptr;
+    if (variables != nullptr) {
+      if (!ParamMan) ParamMan = std::make_unique<TParamCollection>();
+      if (systemEntries.empty()) systemEntries = SystemVariablesJson(*ParamMan);
+      *variables = VariablesJson(*ParamMan, result.Stop, result.Fatal, systemEntries);
+    }
+    view.FormClose();
   }
-  if (variables != nullptr) {
-    if (systemEntries.empty()) systemEntries = SystemVariablesJson(*ParamMan);
-    *variables = VariablesJson(*ParamMan, result.Stop, result.Fatal, systemEntries);
-  }
-  ParamMan.reset();
-  FreeVrFiles();
+  FreeViewUnit();
   ScrambleSettings() = TScrambleSettings();
   ScriptHost() = TScriptHost();
   ProjectHost() = TProjectHost();
   OrviLogWrite = nullptr;
+  ResetHostGlobals();
   return result;
 }
 
@@ -335,6 +559,22 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     err << "orvirun: " << options.Game << ": no such game folder or archive\n";
     return 2;
   }
+  if (!options.InputFile.empty()) {
+    std::ifstream in(options.InputFile, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) {
+      err << "orvirun: " << options.InputFile << ": cannot read\n";
+      return 2;
+    }
+    if (!in.is_open()) {
+      err << "orvirun: " << options.InputFile << ": cannot read\n";
+      return 2;
+    }
+    if (!ParseInput(text, options.Input, error)) {
+      err << "orvirun: " << options.InputFile << ": " << error << "\n" << kUsage;
+      return 2;
+    }
+  }
   std::string variables;
   const TRunResult result = RunGame(options, err, options.DumpVars.empty() ? nullptr : &variables);
   bool written = true;
@@ -342,14 +582,18 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   if (!options.Trace.empty())
     written = WriteOutput(options.Trace, TraceJson(result.Trace), err) && written;
   const int code = ExitCode(result);
-  if (!result.Started) {
+  if (!result.OutputError.empty()) err << "orvirun: " << result.OutputError << "\n";
+  if (result.NoGame) {
+    err << "orvirun: " << options.Game << ": the folder holds no game (no " << ProjectSettingsFile
+        << "); it stopped before its start page ran\n";
+  } else if (!result.Started) {
     err << "orvirun: " << options.Game << ": the game stopped before its start page ran\n";
   } else if (result.Fatal) {
     err << "orvirun: " << options.Game << ": the game stopped on an error\n";
   } else if (code == 1) {
     err << "orvirun: " << options.Game << ": still running after " << result.Frames << " frames\n";
   }
-  return written ? code : 2;
+  return written && result.OutputError.empty() ? code : 2;
 }
 
 }  // namespace orvi::run

@@ -1,8 +1,10 @@
 #pragma once
 
-// orvirun: runs a game folder headless, with no window, sound or user: frames until the main line
-// has ended (or a frame limit), then the game's variables and the trace of reached commands as
-// JSON.
+// orvirun: runs a game folder headless, with no window, sound or user: the real host (the main
+// window's creation, the deferred start-up and one frame step a frame) on the null platform
+// layers, with a fixed clock of 16 ms a frame, a fake display and the boxes logged and answered
+// "not shown"; frames until the main line has ended (or a frame limit), then the game's
+// variables and the trace of reached commands as JSON, and the back buffer as PNG pictures.
 
 #include <cstdint>
 #include <ostream>
@@ -16,15 +18,38 @@ class TParamCollection;
 
 namespace orvi::run {
 
+// One line of an input file: applied before frame Frame (the first frame is 1) through the main
+// window's latch calls.
+struct TInputLine {
+  enum class TKind { Move, Down, Up, WheelUp, WheelDown, KeyDown, KeyUp };
+  std::int32_t Frame = 0;
+  TKind Kind = TKind::Move;
+  std::int32_t X = 0, Y = 0;  // Move: panel coordinates
+  std::int32_t Button = 1;    // Down: 1 left, 2 right, 3 middle
+  std::int32_t Key = 0;       // KeyDown, KeyUp: a virtual-key code
+};
+
 struct TRunOptions {
   std::string Game;  // a game folder, or an archive file
   int Frames = 100000;
-  std::string DumpVars;  // "" for none
-  std::string Trace;     // "" for none
+  std::string DumpVars;   // "" for none
+  std::string Trace;      // "" for none
+  std::string InputFile;  // "" for none; Main reads it into Input
+  std::vector<TInputLine> Input;
+  std::string Png;                  // the back buffer after the last frame; "" for none
+  std::vector<std::int32_t> PngAt;  // frames after which it is written too
+  std::int32_t Depth = 32;          // the display's bits: 15, 16 or 32
 };
 
 // Reads the command line (without the program name); false with a reason on bad usage.
 bool ParseArguments(const std::vector<std::string>& args, TRunOptions& options, std::string& error);
+// Reads an input file's text: one line a step, "K move X Y", "K down left|right|middle", "K up",
+// "K wheel up|down" or "K key VK down|up" (K the frame, VK decimal or 0x hexadecimal, below 256);
+// empty lines and lines from "#" are skipped. False with the first bad line's number in `error`.
+bool ParseInput(const std::string& text, std::vector<TInputLine>& lines, std::string& error);
+// The file of the picture after frame `frame`: the frame number before the extension of `png`
+// ("out.png", 2 gives "out.2.png"; without an extension it is appended).
+std::string FramePngName(const std::string& png, std::int32_t frame);
 
 // A reached command or a dispatched event: the page (system text) and the command's line.
 using TTracePoint = std::pair<std::string, std::int32_t>;
@@ -35,13 +60,19 @@ struct TRunResult {
   bool Started = false;  // start-up got as far as starting the start page
   bool Ended = false;    // the main line had ended
   bool Closed = false;   // the game asked to close the main window
+  // The game folder (or archive) has no project settings file: it holds no game.
+  bool NoGame = false;
   int Frames = 0;
+  // The first picture that could not be written, with the reason; "" when all were.
+  std::string OutputError;
   std::vector<TTracePoint> Trace;
 };
 
 // Runs the game, with the host's messages and the script log written to `log` (UTF-8). The exit
 // page runs at the end, as at shutdown; "save.dat" is never written. When `variables` is given it
-// receives the JSON of the variables (taken after the exit page).
+// receives the JSON of the variables (taken after the exit page). The pictures asked for are
+// written as 8-bit RGB PNG files, each pixel of the back buffer by its PixelToRGB8 with the low
+// bits filled.
 TRunResult RunGame(const TRunOptions& options, std::ostream& log, std::string* variables);
 
 // The program's exit code for a run: 0 when the game ended (its main line ended, it stopped

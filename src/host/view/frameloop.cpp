@@ -2,6 +2,7 @@
 // shutdown when the window closes.
 
 #include <exception>
+#include <ostream>
 
 #include "core/sysutils.h"
 #include "core/vrfiles/filemanager.h"
@@ -132,7 +133,14 @@ void TFormView::FrameTick() {
   if (DrawCounter != 0) return;
   // 12. to 15. A game of no screen size has no screen manager: it runs without presenting.
   scene.Draw();
-  if (ScreenMan != nullptr) ScreenMan->Present();
+  if (ScreenMan != nullptr) {
+    ScreenMan->Present();
+    // A start-up note: whoever started the player can tell that its window shows the game.
+    if (!m_firstShown) {
+      m_firstShown = true;
+      if (m_start.Err != nullptr) *m_start.Err << "orviplay: the first frame is shown\n";
+    }
+  }
   scene.ClearDirtyLists();
   // FIXME: the video manager's end of frame replaces this stand-in once it is built.
   if (EndVideoFrame) EndVideoFrame();

@@ -30,6 +30,7 @@
 #include "script/params/vartable.h"
 #include "script/project/project.h"
 #include "script/project/project_host.h"
+#include "script/project/project_setting.h"
 #include "text/fontlist_link.h"
 #include "text/fontpixels/fontpixels.h"
 #include "text/packfonts.h"
@@ -382,12 +383,23 @@ int RunPlayer(TPlayerStart& start) {
       code = 1;
     } else if (StopFlag) {
       // The game stopped itself at start-up (its data missing, its installation refused): it
-      // did not run, which is a failure for whoever started it.
+      // did not run, which is a failure for whoever started it. A folder without project
+      // settings shows no box, so the reason is told here.
+      if (!FatalFlag && VrFileMan && !VrFileMan->Exists(ProjectSettingsFile)) {
+        const std::string folder =
+            start.Params.empty() ? ExtractFilePath(start.ProgramFile) : start.Params[0];
+        // The folder is a host path already.
+        if (start.Err != nullptr)
+          *start.Err << "orviplay: " << folder << ": the folder holds no game (no "
+                     << ProjectSettingsFile << ")\n";
+      }
       code = 1;
     } else {
       shell->Show();
       view.StartActivation();
       shell->Run([&view](platform::TShellMessage m) { view.HandleMessage(m); });
+      // SIGTERM, SIGINT or the session's end rather than the window's close box or the game.
+      if (shell->Terminating()) Note(start.Err, "asked to end; shutting down");
       view.FormClose();
     }
   }

@@ -301,6 +301,8 @@ class TFormView {
   std::unique_ptr<TCursorPort> m_cursorPort;
   // The toolbar's click: the button pressed, until its release.
   std::int32_t m_pressedButton = -1;
+  // Whether a frame has been presented yet (the first one is noted on Err).
+  bool m_firstShown = false;
 };
 
 // The program's main block: the guard, then the settings dialog or the main window and its loop.
