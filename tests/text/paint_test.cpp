@@ -9,9 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -71,7 +69,7 @@ class TCountingDIBX : public TDIBX {
 
 constexpr const char* kPixelFace = "PaintPixel";
 
-// A 20-pixel pixel face: a ring, a bar starting left of the pen and a small dot.
+// A 20-pixel pixel face of the shared ring, bar and dot, with underline and strike-out bands.
 test::TQftFace PaintFace() {
   test::TQftFace face;
   face.Face = kPixelFace;
@@ -80,33 +78,7 @@ test::TQftFace PaintFace() {
   face.UnderscoreSize = 2;
   face.StrikeoutSize = 2;
   face.StrikeoutPosition = 7;
-  const auto shape = [](std::uint16_t code, std::uint16_t w, std::uint16_t h, std::int16_t ox,
-                        std::int16_t oy, std::int16_t advance,
-                        std::function<std::uint8_t(int, int)> f) {
-    test::TQftGlyph g;
-    g.Code = code;
-    g.Width = w;
-    g.Height = h;
-    g.OriginX = ox;
-    g.OriginY = oy;
-    g.CellIncX = advance;
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) g.Pixels.push_back(f(x, y));
-    }
-    return g;
-  };
-  face.Glyphs = {
-      shape(0x824F, 12, 14, 2, 15, 20,
-            [](int x, int y) {
-              const int dx = 2 * x - 11, dy = 2 * y - 13;
-              const int r = dx * dx + dy * dy;
-              return static_cast<std::uint8_t>(r > 169 ? 0 : r > 100 ? 255 : r > 64 ? 128 : 0);
-            }),
-      shape(0x8250, 6, 15, -2, 15, 10,
-            [](int x, int) { return static_cast<std::uint8_t>(x == 0 || x == 5 ? 96 : 255); }),
-      shape(0x8144, 3, 3, 1, 3, 10,
-            [](int x, int y) { return static_cast<std::uint8_t>(x == 1 && y == 1 ? 255 : 160); }),
-  };
+  face.Glyphs = test::RingBarDotGlyphs();
   return face;
 }
 
@@ -163,25 +135,6 @@ std::vector<std::pair<std::int32_t, std::int32_t>> InkColumns(const TCustomDIBX&
     }
   }
   return runs;
-}
-
-// The target as 8-bit RGBA, each channel scaled from its bits.
-test::TRgbaPicture PictureOf(const TCustomDIBX& s) {
-  test::TRgbaPicture picture{s.GetWidth(), s.GetHeight(), {}};
-  const auto channel = [](std::uint32_t p, std::uint32_t mask) {
-    const std::uint32_t v = (p & mask) >> std::countr_zero(mask);
-    return static_cast<std::uint8_t>(v * 255 / (mask >> std::countr_zero(mask)));
-  };
-  for (std::int32_t y = 0; y < s.GetHeight(); ++y) {
-    for (std::int32_t x = 0; x < s.GetWidth(); ++x) {
-      const std::uint32_t p = s.GetPixel(x, y);
-      picture.Rgba.push_back(channel(p, s.GetRedMask()));
-      picture.Rgba.push_back(channel(p, s.GetGreenMask()));
-      picture.Rgba.push_back(channel(p, s.GetBlueMask()));
-      picture.Rgba.push_back(255);
-    }
-  }
-  return picture;
 }
 
 std::string GoldenFile(const std::string& name) {
@@ -691,7 +644,6 @@ TEST_F(ZuPaintTest, PaintClipsToTheDisplayAreaAfterAScroll) {
   doc.ClipRect = target->GetBoundsRect();
   pages[0]->Paint();
   const std::uint32_t white = target->ColorToPixel(0xFFFFFF);
-  const TRect display = Rect(10, 50, 40, 90);
   // Nothing outside the display area.
   EXPECT_EQ(InkBounds(*target, Rect(0, 0, 60, 50), white), TRect{});
   EXPECT_EQ(InkBounds(*target, Rect(0, 90, 60, 140), white), TRect{});
@@ -723,7 +675,6 @@ TEST_F(ZuPaintTest, PaintClipsToTheDisplayAreaAfterAScroll) {
   ASSERT_EQ(recorder.Calls.size(), 1u);
   EXPECT_EQ(recorder.Calls[0].Src.Bottom, 50);  // cut as the screen rectangle was
   EXPECT_EQ(recorder.Calls[0].Src.Top, rendered.Top);
-  (void)display;
 }
 
 // A character that counts the paints it is asked for.
@@ -815,7 +766,7 @@ TEST_F(ZuPaintTest, GoldenPagesAtEveryDepth) {
     doc.Target = target.get();
     doc.ClipRect = target->GetBoundsRect();
     pages[0]->Paint();
-    EXPECT_TRUE(test::MatchesGolden(GoldenFile(name), PictureOf(*target)));
+    EXPECT_TRUE(test::MatchesGolden(GoldenFile(name), test::PictureOf(*target)));
 
     // Each character drawn alone inks only inside the box its row and its own position give.
     for (TWdChar* ch : chars) {
