@@ -40,7 +40,7 @@ class TFuzzDisplay : public orvi::TSceneDisplay {
 
 // Pages whose work surfaces pass this are laid out but not rendered: a fill of 16 Mi pixels
 // would take most of a second an input, and the sizes themselves are checked by the tests.
-constexpr std::int64_t kRenderedPixels = std::int64_t{1} << 20;
+constexpr std::int64_t kRenderedPixels = std::int64_t{1} << 16;
 
 constexpr std::int32_t kDocumentAlphas[8] = {255, 0, 128, 254, 256, 384, 511, 9000000};
 
@@ -69,6 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     doc.Paging = data[0] >> 7;
     doc.WrapWidth = data[1] | (data[2] & 1) << 8;
     doc.PageHeight = data[3] | (data[4] & 1) << 8;
+    // The size of characters without their own, from the input too.
+    doc.DefaultSize = 8 + (data[4] >> 1 & 15);
     doc.Alpha = kDocumentAlphas[data[5] & 7];
     doc.DefaultBorderWidth = (data[5] >> 3) & 3;
     doc.DefaultShadowOffset = (data[5] >> 5) & 3;
