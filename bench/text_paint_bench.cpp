@@ -23,11 +23,11 @@
 namespace {
 
 constexpr std::int32_t kWidth = 1280, kHeight = 720;
-// 400 characters of 24 pixels, 40 to a row in ten rows: the page area is 960 x 300, the rows of
-// the outlined characters (24 + 2 x 2 + 2) in both cases, so that both compare with one memcpy.
-constexpr std::int32_t kChars = 400, kPerRow = 40, kSize = 24;
-constexpr std::int32_t kPageWidth = kPerRow * kSize;
-constexpr std::int32_t kPageHeight = kChars / kPerRow * (kSize + 6);
+// 400 characters of 24 pixels; an outlined one takes 24 + 2 x 2 + 2 = 30 a side, 40 to a row in
+// ten rows. The page area, 1200 x 300, holds both kinds, so both compare with one memcpy.
+constexpr std::int32_t kChars = 400, kPerRow = 40, kCell = 30;
+constexpr std::int32_t kPageWidth = kPerRow * kCell;
+constexpr std::int32_t kPageHeight = kChars / kPerRow * kCell;
 constexpr std::int64_t kPageBytes = std::int64_t{kPageWidth} * kPageHeight * 4;
 
 class TCatalog : public orvi::platform::TFontCatalog {
@@ -69,7 +69,7 @@ void BM_PageFadePaint(benchmark::State& state) {
     target.SetSize(kWidth, kHeight, 32);
     target.Fill(target.ColorToPixel(0x403020));
     doc.Target = &target;
-    doc.XOrigin = 160;
+    doc.XOrigin = 40;
     doc.YOrigin = 240;
     doc.ClipRect = target.GetBoundsRect();
     pages[0]->Render(true);
@@ -82,6 +82,7 @@ void BM_PageFadePaint(benchmark::State& state) {
       benchmark::DoNotOptimize(target.Lock(0, 0));
       target.Unlock();
     }
+    if (pages.size() != 1) state.SkipWithError("the characters do not fit one page");
     state.counters["rasterisations"] = rendered;
     state.counters["during_fade"] = rasterizer.Rasterisations - rendered;
     if (rasterizer.Rasterisations != rendered) state.SkipWithError("the fade rasterised glyphs");
@@ -110,7 +111,7 @@ class TPaintReporter : public orvi::bench::TRateReporter {
   void PrintTable(std::ostream& out) override {
     const std::optional<double> copy = Rate("BM_Memcpy");
     if (!copy) return;
-    out << "\npaint time as a multiple of memcpy of the 960 x 300 x 32 page\n";
+    out << "\npaint time as a multiple of memcpy of the 1200 x 300 x 32 page\n";
     for (const std::string& name : Order()) {
       if (name.rfind("BM_PageFadePaint", 0) != 0) continue;
       const std::optional<double> rate = Rate(name);
