@@ -221,6 +221,9 @@ class TWdRow : public TWdComposite {
   void Arrange() override;
   // The first fully shown child whose rectangle holds (x, y), relative to the row (reveal.cpp).
   TWdGlyph* HitTest(std::int32_t x, std::int32_t y) override;
+  // Paints the children only when the row's screen rectangle meets the document's clip
+  // rectangle (paint.cpp).
+  void Paint() override;
 };
 
 class TWdPage : public TWdComposite {
@@ -289,6 +292,10 @@ class TWdPage : public TWdComposite {
   // are clamped, and reading past the record raises "Stream read error".
   void LoadReveal(TStream& stream) override;
 
+  // Prepares the document's work surfaces at the display's depth and renders every row into
+  // them; reset also hides every character and picture of the page (render.cpp).
+  void Render(bool reset) override;
+
  private:
   void Highlight(std::uint8_t value);
   std::int32_t RowCount() const { return GetChildCount(); }
@@ -314,6 +321,9 @@ class TWdReal : public TWdGlyph {
   std::int32_t GetWait() const override { return Wait; }
   void SetWait(std::int32_t value) override { Wait = value; }
   void Render(bool reset) override;
+  // Clears the glyph's box in the document's colour surface to pixel 0; the mask is left as it
+  // is (render.cpp).
+  void Erase() override;
   void Assign(const TWdGlyph& source) override;
   // Its alpha as its page saves it (reveal.cpp).
   void SaveReveal(TStream& stream) override;
@@ -364,10 +374,19 @@ class TWdChar : public TWdReal {
   std::int32_t GetCharCount() const override { return 1; }
   // Width and height from the style list's measure, underlined when it has a link.
   void Measure() override;
+  // Draws the character, with its ruby when it is the first of its ruby group, into the
+  // document's work surfaces at its surface position (render.cpp).
+  void Render(bool reset) override;
+  // Copies its rendered rectangle from the work surfaces onto the document's target at its
+  // alpha, clipped to the display area (paint.cpp).
+  void Paint() override;
   void Assign(const TWdGlyph& source) override;
   std::string GetText() const override;
   // Its record of a message stream (wordstream.cpp); raises the stream's read errors.
   void ReadFromStream(TStream& stream, std::int32_t version) override;
+  // The text colour as a Windows colour value: the hover colour, else its own colour, else the
+  // document's link colour (with a link) or default colour.
+  std::int32_t TextColor() const;
 
  private:
   void ChangeStyle(const TDecorateValues& values);
@@ -416,6 +435,9 @@ class TWdImg : public TWdReal {
   bool IsAnimated() const override { return Pictures != nullptr; }
   // Advances the picture list by the frame's time; invalidates the glyph when the frame changed.
   void Animate() override;
+  // Draws the current frame at its screen position at the level its alpha and the document's
+  // give (paint.cpp).
+  void Paint() override;
   void ReleaseSurfaces() override;
   void RestoreSurfaces() override;
   // The copy holds no pictures: its next measure loads them.
