@@ -538,6 +538,37 @@ TEST_F(ZuPaintTest, ALinkedCharacterIsUnderlinedInTheLinkColourAndInTheHoverColo
   EXPECT_EQ(PixelsOf(*target), PixelsOf(*PaintedInColours(doc, chars, {0x00FF00, 0})));
 }
 
+// The page's link highlight, pointed at the linked character and then away, repaints it in the
+// hover colour and back in the link colour; the plain character keeps its colour throughout.
+TEST_F(ZuPaintTest, TheLinkHighlightRepaintsTheRunInTheHoverColourAndBack) {
+  TZuWord doc;
+  doc.LinkColor = 0x0000FF;
+  doc.HoverColor = 0x00FF00;
+  TPages pages = Build(doc, "<A HREF=go>字</A>字", 48, 24);
+  std::vector<TWdChar*> chars = CharsOf(pages);
+  ASSERT_EQ(chars.size(), 2u);
+  auto target = Surface(48, 24, 32, 0xFFFFFF);
+  doc.Target = target.get();
+  doc.ClipRect = target->GetBoundsRect();
+  pages[0]->Render(false);
+  for (TWdChar* ch : chars) ch->Alpha = 255;
+  const auto paint = [&] {
+    target->Fill(target->ColorToPixel(0xFFFFFF));
+    pages[0]->Paint();
+    return PixelsOf(*target);
+  };
+  const std::int32_t x = chars[0]->X + chars[0]->Width / 2;
+  const std::int32_t y = chars[0]->Y + chars[0]->Height / 2;
+  ASSERT_EQ(pages[0]->HitTest(x, y), chars[0]);
+  pages[0]->HoverLink(x, y);
+  EXPECT_EQ(chars[0]->Hover, 1);
+  EXPECT_EQ(pages[0]->GetHoverLinkText(), chars[0]->GetText());
+  EXPECT_EQ(paint(), PixelsOf(*PaintedInColours(doc, chars, {0x00FF00, 0})));
+  pages[0]->HoverLink(-1, -1);
+  EXPECT_EQ(chars[0]->Hover, 0);
+  EXPECT_EQ(paint(), PixelsOf(*PaintedInColours(doc, chars, {0x0000FF, 0})));
+}
+
 TEST_F(ZuPaintTest, EraseClearsTheColourBoxOnly) {
   TZuWord doc;
   TPages pages = Build(doc, "<FONT BORDER=1>ab</FONT>", 40, 20);
