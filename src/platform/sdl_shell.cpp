@@ -7,6 +7,7 @@
 
 #include "platform/charset.h"
 #include "platform/fake_display.h"
+#include "platform/x11_errors.h"
 
 namespace orvi::platform {
 namespace {
@@ -468,6 +469,9 @@ bool ReadShellPicture(TAppShell& shell, std::int32_t& width, std::int32_t& heigh
 }
 
 std::unique_ptr<TAppShell> CreateSdlShell(std::string& error) {
+  // Before SDL's X driver starts: it keeps the handler it finds and puts it back when it closes
+  // its connections, which is when a late wake-up's error arrives.
+  TolerateLateWakeups();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = Utf8ToCp932(SDL_GetError());
     SDL_Quit();
