@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "core/errors.h"
 #include "core/records.h"
+#include "scene/basepanel.h"
 #include "scene/meswindow_link.h"
 #include "scene/qitems/orvicontrol.h"
+#include "script/params/vartable.h"
 #include "support/error_of.h"
 #include "support/page_builder.h"
 #include "support/script_world.h"
@@ -487,6 +490,25 @@ TEST(HistoriesSaveForm, DamagedRecordsRaiseStreamReadError) {
     EXPECT_EQ(test::ErrorOf([&] { manager.LoadFromStream(s, c.version); }), "Stream read error");
     EXPECT_NE(manager.FindFormat("kept"), nullptr);
   }
+}
+
+TEST(HistoriesScene, MadeWithTheSceneAndTakingTheSettingsOfOldSaves) {
+  TBasePanel panel;
+  panel.CreateScene();
+  auto* manager = dynamic_cast<TOrviHistoryFormatManager*>(TextHistoryFormats);
+  ASSERT_NE(manager, nullptr);
+  // What a save of version 134 keeps with its variables.
+  ASSERT_TRUE(OldHistorySettingsHandler());
+  THistoryLayoutSettings settings;
+  settings.Values = {18, 2, 3, 300, 40, 5};
+  OldHistorySettingsHandler()(settings);
+  const TOrviHistoryFormat& f = *manager->FindFormat("");
+  EXPECT_EQ((std::array<std::int32_t, 6>{f.FontSize, f.BorderWidth, f.ShadowOffset, f.WrapWidth,
+                                         f.PageHeight, f.LineSpacing}),
+            settings.Values);
+  FreeSceneGlobals();
+  EXPECT_EQ(TextHistoryFormats, nullptr);
+  EXPECT_FALSE(OldHistorySettingsHandler());
 }
 
 }  // namespace
