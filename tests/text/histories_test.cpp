@@ -12,11 +12,16 @@
 #include "core/records.h"
 #include "scene/basepanel.h"
 #include "scene/meswindow_link.h"
+#include "scene/qitems/baselist.h"
+#include "scene/qitems/objecttypes.h"
+#include "scene/qitems/orvibase.h"
 #include "scene/qitems/orvicontrol.h"
+#include "scene/qitems/scenekinds.h"
 #include "script/params/vartable.h"
 #include "support/error_of.h"
 #include "support/page_builder.h"
 #include "support/script_world.h"
+#include "support/script_writer.h"
 #include "support/temp_dir.h"
 #include "support/word_writer.h"
 #include "text/histories/histories.h"
@@ -83,7 +88,8 @@ class TRebuildingWindow : public TOrviControl, public TMessageWindowLink {
     Pages.clear();
     Data.Rebuild(Word, Pages, SourceMode == 2, Packed, FirstRow);
   }
-  std::string LinkName() const override { return Name; }
+  std::int32_t GetCompoType() const override { return QT_MES; }
+  std::string LinkName() const override { return GetName().empty() ? Name : GetName(); }
   std::int32_t LinkWidth() const override { return Width; }
   std::int32_t LinkHeight() const override { return Height; }
   void ClearEntries() override { Data.ClearEntries(); }
@@ -509,6 +515,78 @@ TEST(HistoriesScene, MadeWithTheSceneAndTakingTheSettingsOfOldSaves) {
   FreeSceneGlobals();
   EXPECT_EQ(TextHistoryFormats, nullptr);
   EXPECT_FALSE(OldHistorySettingsHandler());
+}
+
+// A box whose font values a "FormatHist" copies: the layout of the new-style format above.
+class TLayoutBox : public TOrviControl {
+ public:
+  std::int32_t GetCompoType() const override { return QT_BOX; }
+  std::int32_t GetFontHeight() const override { return 10; }
+  std::int32_t GetLineSpace() const override { return 4; }
+};
+
+TEST(HistoriesScript, FormatCallAndClearPagesOverTheRealManager) {
+  test::TScriptWorld world(false);
+  test::WriteFileBytes((world.Dir.Path() / "msg.qsb").string(),
+                       PageOf({Message("ab"), {}, Message("c\nd")}));
+  const TKindMaker oldMes =
+      RegisterKind(QT_MES, [](TOrviBaseList& s) { return NewObject<TRebuildingWindow>(s); });
+  const TKindMaker oldBox =
+      RegisterKind(QT_BOX, [](TOrviBaseList& s) { return NewObject<TLayoutBox>(s); });
+  RegisterSceneKinds();
+  {
+    TOrviBaseList scene;
+    Bases = &scene;
+    TOrviHistoryFormatManager manager;
+    TextHistoryFormats = &manager;
+    auto* window = dynamic_cast<TRebuildingWindow*>(scene.CreateByType(QT_MES));
+    ASSERT_NE(window, nullptr);
+    window->SetName("mes");
+    window->SetParent(scene.GetActiveLayer());
+    auto* box = dynamic_cast<TLayoutBox*>(scene.CreateByType(QT_BOX));
+    ASSERT_NE(box, nullptr);
+    box->SetName("box");
+    box->SetWidth(200);
+    box->SetHeight(100);
+    box->SetParent(scene.GetActiveLayer());
+
+    const auto run = [&](const std::string& name, std::uint8_t opcode,
+                         std::vector<test::TPageField> fields) {
+      test::TScriptWriter page(name);
+      page.Raw(opcode, std::move(fields));
+      world.Write(page);
+      world.Calls->StartPage(name);
+      world.Frames(1);
+    };
+    run("f.qsb", 58, {test::ExprField("\"box\""), test::ExprField("\"log\"")});
+    TOrviHistoryFormat* log = manager.FindFormat("log");
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->WrapWidth, 200);
+    EXPECT_EQ(log->PageHeight, 100);
+
+    manager.RecordMessage(*window, "msg.qsb", "", 0, 0, -1, 0);
+    manager.CommitMessage("mes");
+    manager.RecordMessage(*window, "msg.qsb", "", 0, 0, -1, 2);
+    manager.CommitMessage("mes");
+    ASSERT_EQ(log->History.GetExtent(), 14 + 28);
+
+    // Rows of 14 and 28: from 20, the second row first, 6 above the window's top.
+    run("c.qsb", 29,
+        {test::ExprField("\"mes\""), test::ExprField("20"), test::ExprField("10"),
+         test::ExprField("TRUE"), test::ExprField("\"log\"")});
+    EXPECT_EQ(window->SourceMode, 2);
+    EXPECT_EQ(window->Data.Rows.CommandIndices, std::vector<std::int32_t>{2});
+    EXPECT_EQ(window->FirstRow, -6);
+    EXPECT_EQ(window->Text(), "cd");
+
+    run("x.qsb", 22, {});
+    EXPECT_EQ(log->History.GetExtent(), 0);
+    EXPECT_EQ(manager.FindFormat("")->History.GetExtent(), 0);
+    TextHistoryFormats = nullptr;
+    Bases = nullptr;
+  }
+  RegisterKind(QT_MES, oldMes);
+  RegisterKind(QT_BOX, oldBox);
 }
 
 }  // namespace
