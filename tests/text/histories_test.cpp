@@ -193,6 +193,23 @@ TEST_F(HistoriesTest, CommitCases) {
   }
 }
 
+TEST_F(HistoriesTest, ThePageTheInterpreterHoldsIsUsedByAnyCaseOfItsName) {
+  TOrviHistoryFormat& f = NewStyle();
+  world.Calls->StartPage("msg.qsb");
+  // The file changes on disk; the interpreter's page is still the one it loaded.
+  Write("msg.qsb", PageOf({Message("abcdef")}));
+  manager.RecordMessage(window, "MSG.QSB", "", 0, 0, -1, 0);
+  manager.CommitMessage("mes");
+  ASSERT_EQ(f.History.Rows.Count(), 1);
+  EXPECT_EQ(f.History.Rows.Items(0).Lasts[0], 1);
+  // Once the interpreter lets it go, the page is loaded again.
+  world.NewInterpreter();
+  manager.RecordMessage(window, "msg.qsb", "", 0, 0, -1, 0);
+  manager.CommitMessage("mes");
+  ASSERT_EQ(f.History.Rows.Items(0).Count(), 2);
+  EXPECT_EQ(f.History.Rows.Items(0).Lasts[1], 5);
+}
+
 TEST_F(HistoriesTest, UnnamedFormatRecordsOldEntriesWithTheWindowSize) {
   window.Width = 300;
   window.Height = 90;
