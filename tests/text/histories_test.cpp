@@ -17,9 +17,11 @@
 #include "scene/qitems/orvibase.h"
 #include "scene/qitems/orvicontrol.h"
 #include "scene/qitems/scenekinds.h"
+#include "script/params/values.h"
 #include "script/params/vartable.h"
 #include "support/error_of.h"
 #include "support/page_builder.h"
+#include "support/run_statement.h"
 #include "support/script_world.h"
 #include "support/script_writer.h"
 #include "support/temp_dir.h"
@@ -595,6 +597,17 @@ TEST(HistoriesScript, FormatCallAndClearPagesOverTheRealManager) {
     EXPECT_EQ(window->Data.Rows.CommandIndices, std::vector<std::int32_t>{2});
     EXPECT_EQ(window->FirstRow, -6);
     EXPECT_EQ(window->Text(), "cd");
+
+    // The counts the script reads: the rows' height by name, the unnamed format's entries.
+    ParamMan->AddNamedVariable(PT_INT, "r");
+    const auto value = [&](const std::string& statement) {
+      EXPECT_EQ(test::RunStatementError(statement), "");
+      return world.Int("r");
+    };
+    EXPECT_EQ(value("r = GetHistoryCount(\"log\")"), 42);
+    EXPECT_EQ(value("r = @HistoryCount"), 2);
+    EXPECT_EQ(value("r = SetHistoryMaxCount(\"log\", 4)"), 1);
+    EXPECT_EQ(log->History.MaxCount, 4);
 
     run("x.qsb", 22, {});
     EXPECT_EQ(log->History.GetExtent(), 0);
