@@ -80,7 +80,7 @@ class TOrviHistDataList {
   std::vector<std::unique_ptr<TOrviHistData>> m_items;
 };
 
-// The settings of a message window as the histories need them.
+// One format's history: what is pending from the window that showed it, and what is stored.
 class TOrviNewHistory : public THistoryLink {
  public:
   explicit TOrviNewHistory(TOrviHistoryFormat& format);
