@@ -8,6 +8,8 @@
 #include "scene/readmarks.h"
 #include "scene/scene_display.h"
 #include "scene/scenelink.h"
+#include "script/params/vartable.h"
+#include "text/histories/histories.h"
 
 namespace orvi {
 
@@ -21,6 +23,7 @@ struct TSceneGlobals {
   std::unique_ptr<TOrviBaseList> Root;
   std::unique_ptr<TReadMarksLink> ReadMarks;
   std::unique_ptr<TTeskCollection> PictureCache;
+  std::unique_ptr<THistoryFormatsLink> HistoryFormats;
 };
 
 TSceneGlobals& Globals() {
@@ -58,8 +61,22 @@ void TBasePanel::CreateScene() {
   RegisterSceneKinds();
   globals.Root = std::make_unique<TOrviBaseList>();
   Bases = globals.Root.get();
-  // FIXME: the message-history formats (TextHistoryFormats) are made here, once their kind is
-  // built.
+  globals.HistoryFormats = SceneServiceMakers.HistoryFormats
+                               ? SceneServiceMakers.HistoryFormats()
+                               : std::make_unique<TOrviHistoryFormatManager>();
+  TextHistoryFormats = globals.HistoryFormats.get();
+  // Saves of versions 113 to 134 keep the unnamed format's six settings with the variables.
+  OldHistorySettingsHandler() = [](const THistoryLayoutSettings& settings) {
+    THistoryLink* history =
+        TextHistoryFormats != nullptr ? TextHistoryFormats->Find(std::string()) : nullptr;
+    if (history == nullptr) return;
+    history->SetFontHeight(settings.Values[0]);
+    history->SetFontBorder(settings.Values[1]);
+    history->SetFontShadow(settings.Values[2]);
+    history->SetWidth(settings.Values[3]);
+    history->SetHeight(settings.Values[4]);
+    history->SetLineSpace(settings.Values[5]);
+  };
   globals.ReadMarks = SceneServiceMakers.ReadMarks ? SceneServiceMakers.ReadMarks()
                                                    : std::make_unique<TOrviReadList>();
   TextRead = globals.ReadMarks.get();
@@ -86,7 +103,8 @@ TOrviBaseList* GlobalScene() {
 void FreeSceneGlobals() {
   TSceneGlobals& globals = Globals();
   FreeGlobal(TextRead, globals.ReadMarks);
-  // FIXME: the message-history formats are freed here, once they are made.
+  if (globals.HistoryFormats != nullptr) OldHistorySettingsHandler() = nullptr;
+  FreeGlobal(TextHistoryFormats, globals.HistoryFormats);
   FreeGlobal(Bases, globals.Root);
   FreeGlobal(TeskMan, globals.PictureCache);
 }

@@ -12,6 +12,7 @@
 
 #include "scene/qitemex/teskman.h"
 #include "scene/readmarks_link.h"
+#include "text/historyformats_link.h"
 
 namespace orvi {
 
@@ -54,16 +55,18 @@ extern TBasePanel* ScenePanel;
 TOrviBaseList* GlobalScene();
 
 // Makers that replace the scene-wide services (tests install recorders). Without a maker
-// CreateScene makes the scene's own: a TOrviReadList and a TTeskCollection.
+// CreateScene makes the scene's own: a TOrviReadList, a TTeskCollection and a
+// TOrviHistoryFormatManager.
 struct TSceneServiceMakers {
   std::function<std::unique_ptr<TReadMarksLink>()> ReadMarks;
   std::function<std::unique_ptr<TTeskCollection>()> PictureCache;
+  std::function<std::unique_ptr<THistoryFormatsLink>()> HistoryFormats;
 };
 extern TSceneServiceMakers SceneServiceMakers;
 
-// Frees, in this order, the read marks, the global scene root (with every object in it) and the
-// picture cache that CreateScene made, each global set to null before its object goes. A global
-// that another owner installed is left alone.
+// Frees, in this order, the read marks, the message-history formats, the global scene root (with
+// every object in it) and the picture cache that CreateScene made, each global set to null before
+// its object goes. A global that another owner installed is left alone.
 void FreeSceneGlobals();
 
 // Builds the flame and grey tables for the display's depth (32 without a display). Run at scene

@@ -35,6 +35,16 @@ class TMessageWindowLink {
   // Builds the pages again from the rows' message data; `withStart` runs the reveal from its
   // start. May raise what the text engine raises for damaged message data.
   virtual void RebuildPages(bool withStart) = 0;
+  // What the histories record of the window: its name and its size.
+  virtual std::string LinkName() const { return std::string(); }
+  virtual std::int32_t LinkWidth() const { return 0; }
+  virtual std::int32_t LinkHeight() const { return 0; }
+  // The old-style history entries the window's pages are built from when it has no rows: each
+  // names a text command, the window size its page was shown at and that page's index.
+  virtual void ClearEntries() {}
+  virtual void AddEntry(const std::string& /*pageName*/, std::int32_t /*commandIndex*/,
+                        std::int32_t /*width*/, std::int32_t /*height*/,
+                        std::int32_t /*pageIndex*/) {}
 };
 
 }  // namespace orvi

@@ -57,6 +57,15 @@ class THistoryFormatsLink {
   virtual THistoryLink* FindOrAdd(const std::string& name) = 0;
   // Empties every format's history; the formats stay.
   virtual void ClearHistories() = 0;
+  // What a message window calls: the page it shows becomes pending in every history (`key` the
+  // name of the page holding the "TextIns", `command` its index, first..last the characters
+  // shown), and is stored when the same window commits, on leaving the page or getting new
+  // content.
+  virtual void RecordMessage(TMessageWindowLink& /*window*/, const std::string& /*key*/,
+                             const std::string& /*varText*/, std::int32_t /*page*/,
+                             std::int32_t /*first*/, std::int32_t /*last*/,
+                             std::int32_t /*command*/) {}
+  virtual void CommitMessage(const std::string& /*windowName*/) {}
 };
 
 // The installed manager (not owned), or null.
