@@ -3,6 +3,19 @@
 #include "core/errors.h"
 
 namespace orvi {
+
+std::vector<std::uint16_t> CharCodes(std::string_view s) {
+  std::vector<std::uint16_t> codes;
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = CharByteLength(s, i);
+    const auto lead = static_cast<unsigned char>(s[i]);
+    codes.push_back(
+        n == 2 ? static_cast<std::uint16_t>(lead << 8 | static_cast<unsigned char>(s[i + 1]))
+               : lead);
+    i += n;
+  }
+  return codes;
+}
 namespace {
 
 template <unsigned char (*Map)(unsigned char)>

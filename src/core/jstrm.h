@@ -8,8 +8,10 @@
 // characters; none ever changes or matches a trail byte on its own.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvi {
 
@@ -23,6 +25,10 @@ constexpr bool IsLeadByte(unsigned char b) {
 constexpr std::size_t CharByteLength(std::string_view s, std::size_t i) {
   return (IsLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) ? 2 : 1;
 }
+
+// The characters of `s`, each as one 16-bit code (a double-byte character's lead byte high), as
+// the glyph renderer takes them; a lead byte at the end stands alone.
+std::vector<std::uint16_t> CharCodes(std::string_view s);
 
 // The ASCII lower and upper case of one single-byte character; every other byte is kept.
 constexpr unsigned char LowerAsciiByte(unsigned char b) {

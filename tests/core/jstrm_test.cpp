@@ -114,7 +114,19 @@ TEST(SjisOracle, CharacterStepsMatchIconvBoundaries) {
     ASSERT_TRUE(decoded);
     EXPECT_EQ(stepped, starts);
     EXPECT_EQ(stepped.size(), decoded->size());
+    // The codes the glyph renderer takes: one per character iconv finds, lead byte high.
+    const std::vector<std::uint16_t> codes16 = orvi::CharCodes(text);
+    ASSERT_EQ(codes16.size(), starts.size());
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+      const auto b = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+      const bool twoBytes =
+          k + 1 < starts.size() ? starts[k + 1] - starts[k] == 2 : text.size() - starts[k] == 2;
+      EXPECT_EQ(codes16[k], twoBytes ? (b(starts[k]) << 8 | b(starts[k] + 1)) : b(starts[k]));
+    }
   }
+  // A lead byte at the end stands alone.
+  EXPECT_EQ(orvi::CharCodes(Bytes({'a', 0x82, 0xA0, 0x82})),
+            (std::vector<std::uint16_t>{'a', 0x82A0, 0x82}));
 }
 
 TEST(SjisCase, Mapping) {

@@ -24,21 +24,6 @@ std::int32_t Saturate(std::int64_t v) {
       v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
-// The characters of a line: one byte, or two after a lead byte (a lead byte at the end stands
-// alone), each with its code as the renderer takes it (lead byte high).
-std::vector<std::uint16_t> CharCodes(const std::string& text) {
-  std::vector<std::uint16_t> codes;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t n = CharByteLength(text, i);
-    const auto lead = static_cast<unsigned char>(text[i]);
-    codes.push_back(
-        n == 2 ? static_cast<std::uint16_t>(lead << 8 | static_cast<unsigned char>(text[i + 1]))
-               : lead);
-    i += n;
-  }
-  return codes;
-}
-
 bool WithinSurfaceBounds(std::int32_t width, std::int32_t height) {
   return width > 0 && height > 0 && width <= kMaxLabelSide && height <= kMaxLabelSide &&
          std::int64_t{width} * height <= kMaxLabelPixels;

@@ -41,21 +41,6 @@ TRect Unite(const TRect& a, const TRect& b) {
               std::max(a.Bottom, b.Bottom));
 }
 
-// The characters of a CP932 text, each as the renderer takes its code (lead byte high); a lead
-// byte at the end stands alone.
-std::vector<std::uint16_t> CharCodes(const std::string& text) {
-  std::vector<std::uint16_t> codes;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t n = CharByteLength(text, i);
-    const auto lead = static_cast<unsigned char>(text[i]);
-    codes.push_back(
-        n == 2 ? static_cast<std::uint16_t>(lead << 8 | static_cast<unsigned char>(text[i + 1]))
-               : lead);
-    i += n;
-  }
-  return codes;
-}
-
 // The glyph before `ch` whose ruby decides whether `ch` starts a ruby group: a variable's first
 // expanded character is preceded by the variable itself, which carries the same style but is no
 // character of the group, so the glyph before the variable counts instead.
