@@ -52,6 +52,10 @@ std::int32_t ZoomedSize(std::int64_t size, long double zoom);
 // The drawing layer takes doubles; an 80-bit value past their range becomes the infinity of its
 // sign, which the turning draws refuse, instead of an undefined conversion.
 double ToDrawDouble(long double value);
+// Where a turned or stretched control is drawn: its motion position, else its place (zoomed when
+// its position zooms), on its parent's screen place less the parent's scroll, plus its plus
+// offsets; the point its bounds and hit test turn around too.
+TPoint DrawPosition(const TOrviControl& control);
 
 class TOrviCustomImage : public TOrviControl {
  public:

@@ -33,18 +33,23 @@ TDIBX* TOrviCustomImage::DrawMask() const {
   return dynamic_cast<TDIBX*>(GetMaskSurface());
 }
 
-void TOrviCustomImage::GetDrawOrigin(TPoint& position, TPoint& centre) const {
-  TPoint p{GetLeft(), GetTop()};
-  if (GetMotion() != nullptr) {
-    p = TPoint{GetMotionX(), GetMotionY()};
-  } else if (GetPosZoomed()) {
-    p = TPoint{RoundToInt32(m_zoomX * GetLeft()), RoundToInt32(m_zoomY * GetTop())};
+TPoint DrawPosition(const TOrviControl& c) {
+  TPoint p{c.GetLeft(), c.GetTop()};
+  if (c.GetMotion() != nullptr) {
+    p = TPoint{c.GetMotionX(), c.GetMotionY()};
+  } else if (c.GetPosZoomed()) {
+    p = TPoint{RoundToInt32(c.GetFloatZoomX() * c.GetLeft()),
+               RoundToInt32(c.GetFloatZoomY() * c.GetTop())};
   }
-  if (const TOrviControl* parent = GetParent()) {
+  if (const TOrviControl* parent = c.GetParent()) {
     p.X = SubWrap(AddWrap(p.X, parent->GetScreenLeft()), parent->GetScrollX());
     p.Y = SubWrap(AddWrap(p.Y, parent->GetScreenTop()), parent->GetScrollY());
   }
-  position = TPoint{AddWrap(p.X, GetPlusX()), AddWrap(p.Y, GetPlusY())};
+  return TPoint{AddWrap(p.X, c.GetPlusX()), AddWrap(p.Y, c.GetPlusY())};
+}
+
+void TOrviCustomImage::GetDrawOrigin(TPoint& position, TPoint& centre) const {
+  position = DrawPosition(*this);
   const TCustomDIBX* surface = GetSurface();
   const std::int32_t sw = surface != nullptr ? surface->GetWidth() : 0;
   const std::int32_t sh = surface != nullptr ? surface->GetHeight() : 0;

@@ -125,17 +125,7 @@ void TOrviLabel::Render() {
 // The turned label is drawn around the point its bounds and hit test turn around, so a motion's
 // position and the plus offsets move the picture with them.
 void TOrviLabel::GetDrawOrigin(TPoint& position, TPoint& centre) const {
-  TPoint p{GetLeft(), GetTop()};
-  if (GetMotion() != nullptr) {
-    p = TPoint{GetMotionX(), GetMotionY()};
-  } else if (GetPosZoomed()) {
-    p = TPoint{RoundToInt32(m_zoomX * GetLeft()), RoundToInt32(m_zoomY * GetTop())};
-  }
-  if (const TOrviControl* parent = GetParent()) {
-    p.X = SubWrap(AddWrap(p.X, parent->GetScreenLeft()), parent->GetScrollX());
-    p.Y = SubWrap(AddWrap(p.Y, parent->GetScreenTop()), parent->GetScrollY());
-  }
-  position = TPoint{AddWrap(p.X, GetPlusX()), AddWrap(p.Y, GetPlusY())};
+  position = DrawPosition(*this);
   centre = TPoint{GetOffsetX(), GetOffsetY()};
   if (m_flipH != 0) centre.X = SubWrap(SubWrap(m_colour->GetWidth(), centre.X), 1);
   if (m_flipV != 0) centre.Y = SubWrap(SubWrap(m_colour->GetHeight(), centre.Y), 1);
