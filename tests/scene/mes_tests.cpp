@@ -549,5 +549,82 @@ TEST_F(MesWindow, DrawsInsideItsBoundsAndPutsTheClipBack) {
   EXPECT_GT(inside, 0);
   EXPECT_EQ(outside, 0);
 }
+
+TEST_F(MesWindow, RestoredSurfacesDrawTheSamePage) {
+  TOrviMes* w = NewWindow("mes", false);
+  w->SetFontColor(0xFFFFFF);
+  w->SetText("abc<br>def");
+  ASSERT_TRUE(FramesUntil([&] { return !w->GetPlaying(); }));
+  H.Frames(2);
+  TDIBX before;
+  TSceneHarness::RepaintWhole(*H.Scene->GetActiveLayer(), before);
+  w->ReleaseSurfaces();
+  w->RestoreSurfaces();
+  TDIBX after;
+  TSceneHarness::RepaintWhole(*H.Scene->GetActiveLayer(), after);
+  ASSERT_EQ(after.GetWidth(), before.GetWidth());
+  std::int32_t differing = 0;
+  for (std::int32_t y = 0; y < before.GetHeight(); ++y) {
+    for (std::int32_t x = 0; x < before.GetWidth(); ++x) {
+      if (before.GetPixel(x, y) != after.GetPixel(x, y)) ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+TEST_F(MesWindow, PlayingUntilTheLastPageIsRevealed) {
+  TOrviMes* w = NewWindow();
+  w->SetText("abc<br>def<br>ghi<br>jkl");
+  ASSERT_EQ(w->GetCount(), 2);
+  ASSERT_TRUE(FramesUntil([&] { return Log().find("E(") != std::string::npos; }));
+  // Page 0 is revealed, but it is not the last page.
+  EXPECT_EQ(w->GetPlayMode(), QP_STOP);
+  EXPECT_TRUE(w->GetPlaying());
+  EXPECT_TRUE(std::get<bool>(ReadProperty(*w, PR_PLAYING)));
+  w->SetIndex(1);
+  EXPECT_EQ(w->GetPlayMode(), QP_PLAY);
+  ASSERT_TRUE(FramesUntil([&] { return !w->GetPlaying(); }));
+  // The end is told by the step after the last glyph has faded in.
+  H.Frames(3);
+  EXPECT_EQ(ArgumentsOf(Log(), 'E').size(), 2U);
+  EXPECT_EQ(w->GetText(), "jkl");
+}
+
+TEST_F(MesWindow, ScrollGoesToTheShownPageAndRestartsItsTimer) {
+  TOrviMes* w = NewWindow("mes", false);
+  w->SetText("abc");
+  H.Frames(3);
+  TWdPage& page = *w->ShownPage();
+  page.SkipCount = 0;
+  WriteProperty(*w, PR_SCROLLY, 7);
+  EXPECT_EQ(ReadProperty(*w, PR_SCROLLY), TPropertyValue(7));
+  EXPECT_EQ(page.ScrollOffset, 7);
+  EXPECT_EQ(page.SkipCount, 1);  // the fade time is 1: the next step is skipped
+  // A new page starts unscrolled.
+  w->SetText("def");
+  EXPECT_EQ(w->GetScrollY(), 0);
+}
+
+TEST_F(MesWindow, ResumingTheRevealRestartsThePageTimer) {
+  TOrviMes* w = NewWindow("mes", false);
+  w->SetText("abcdef");
+  H.Frames(3);
+  TWdPage& page = *w->ShownPage();
+  w->SetTextPaused(true);
+  const std::int32_t row = page.RowIndex;
+  const std::int32_t glyph = page.GlyphIndex;
+  H.Frames(10);
+  EXPECT_EQ(page.GlyphIndex, glyph);
+  EXPECT_EQ(page.RowIndex, row);
+  page.SkipCount = 0;
+  // PAUSED still holds the word while TEXTPAUSED is let go.
+  w->SetPaused(true);
+  w->SetTextPaused(false);
+  EXPECT_EQ(w->Word().Paused, 1);
+  EXPECT_EQ(page.SkipCount, 0);
+  w->SetPaused(false);
+  EXPECT_EQ(w->Word().Paused, 0);
+  EXPECT_EQ(page.SkipCount, 1);
+}
 }  // namespace
 }  // namespace orvi::test
