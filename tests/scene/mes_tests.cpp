@@ -369,7 +369,9 @@ TEST_F(MesWindow, TextInsStoryByItsEvents) {
   ASSERT_GE(hist->GetCount(), 1);
   EXPECT_EQ(hist->GetIndex(), 0);
   ASSERT_TRUE(FramesUntil([&] { return !hist->GetPlaying(); }));
-  EXPECT_EQ(hist->GetText().substr(0, page0.size()), page0);
+  // Page 0, committed on leaving it, then page 1, committed on coming back to page 0: each row
+  // holds exactly its page's characters. Page 0 shown again is pending, not yet a row.
+  EXPECT_EQ(hist->GetText(), page0 + "jkl");
 
   // TextClr empties the first window and lets the waiting text command go on.
   WriteCommand(H, "clr.qsb", kOpTextClr, {ExprField("\"mes\"")});
