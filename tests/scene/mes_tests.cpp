@@ -628,5 +628,31 @@ TEST_F(MesWindow, ResumingTheRevealRestartsThePageTimer) {
   EXPECT_EQ(w->Word().Paused, 0);
   EXPECT_EQ(page.SkipCount, 1);
 }
+
+TEST_F(MesWindow, ATickRepaintsWhatItRevealedOnlyWhenShown) {
+  TOrviMes* w = NewWindow("mes", false);
+  w->SetText("abcdefgh");
+  H.Frames(2);
+  TClipList& dirty = H.Scene->GetActiveLayer()->GetDirtyList();
+  for (const bool visible : {true, false}) {
+    SCOPED_TRACE(visible);
+    w->SetVisible(visible);
+    dirty.Clear();
+    w->Tick();
+    if (!visible) {
+      EXPECT_EQ(dirty.Count(), 0);
+      continue;
+    }
+    ASSERT_GT(dirty.Count(), 0);
+    for (int i = 0; i < dirty.Count(); ++i) {
+      const TRect& r = dirty.GetRect(i);
+      // In layer coordinates, inside the window at (10, 20), 200 x 48.
+      EXPECT_GE(r.Left, 10);
+      EXPECT_GE(r.Top, 20);
+      EXPECT_LE(r.Right, 210);
+      EXPECT_LE(r.Bottom, 68);
+    }
+  }
+}
 }  // namespace
 }  // namespace orvi::test
