@@ -654,5 +654,27 @@ TEST_F(MesWindow, ATickRepaintsWhatItRevealedOnlyWhenShown) {
     }
   }
 }
+
+TEST_F(MesWindow, AScriptsTextTiesTheWindowToNoPage) {
+  TOrviMes* w = NewWindow("mes", false);
+  WriteTextIns("marked.qsb", "abc", "\"mes\"", "TRUE", "FALSE");
+  Start("marked.qsb");
+  H.Frame();
+  ASSERT_EQ(w->SourceMode(), kMesSourceTextIns);
+  // SetProp of TEXT: the property bridge puts the window in source mode 0 before the text.
+  TScriptWriter p("setprop.qsb");
+  p.Raw(18, {ExprField("\"mes\""), ExprField(std::to_string(PR_TEXT)), ExprField("\"def\"")});
+  H.World.Write(p);
+  Start("setprop.qsb");
+  H.Frame();
+  EXPECT_EQ(w->SourceMode(), kMesSourceText);
+  EXPECT_EQ(w->MarkupText(), "def");
+  EXPECT_EQ(w->GetCount(), 1);
+  ASSERT_TRUE(FramesUntil([&] { return !w->GetPlaying(); }));
+  H.Frames(3);
+  // The script's text earns no read mark, and its end does not mark the text command's page
+  // it replaced before that page was revealed.
+  EXPECT_EQ(ReadMarks.Count(), 0);
+}
 }  // namespace
 }  // namespace orvi::test
