@@ -32,12 +32,6 @@ std::vector<std::string> ArgumentsOf(const std::string& log, char tag) {
   return found;
 }
 
-[[maybe_unused]] std::string Joined(const std::vector<std::string>& parts) {
-  std::string text;
-  for (const std::string& part : parts) text += part;
-  return text;
-}
-
 // Whether any glyph of the page has begun to show.
 bool AnyRevealed(const TWdPage& page) {
   for (const TWdGlyph* row : page.Children) {
