@@ -466,6 +466,26 @@ TEST_F(MesLinks, APressThroughTheLayerPostsTheLinkOnce) {
   EXPECT_EQ(Log(), "L(xy,a,b)");
 }
 
+TEST_F(MesLinks, AHoveredLinkIsDroppedWhenItsPageIsLeft) {
+  // Two pages, the first opening with the link; hovered, then left and shown again.
+  WriteTextIns("link2.qsb", "[a|b:xy]cd\ne\nf\ng", "\"mes\"", "FALSE", "FALSE");
+  Start("link2.qsb");
+  ASSERT_TRUE(FramesUntil([&] { return W->GetCount() == 2 && W->GetPlayMode() == QP_STOP; }));
+  H.Frames(3);
+  H.MoveMouse(12, 24);
+  H.Frame();
+  ASSERT_NE(W->ShownPage()->HoverGlyph, nullptr);
+  W->SetIndex(1);
+  W->SetIndex(0);
+  EXPECT_EQ(W->ShownPage()->HoverGlyph, nullptr);
+  // A press before the mouse moves again is the window's own, not the hidden link's.
+  ClearLog();
+  Layer().SetLeftPress(true);
+  W->MouseLeftDown();
+  H.Frames(2);
+  EXPECT_EQ(ArgumentsOf(Log(), 'L'), std::vector<std::string>{});
+}
+
 TEST_F(MesLinks, CaptureLinkHitsOnlyOverALinkedGlyph) {
   const struct {
     TPoint point;

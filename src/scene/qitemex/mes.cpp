@@ -136,6 +136,9 @@ void TOrviMes::SetText(const std::string& markup) {
 
 void TOrviMes::SetIndex(std::int32_t index) {
   if (index < 0 || index >= GetCount() || index == m_pageIndex) return;
+  // A link hovered on the page being left would otherwise come back highlighted, and take a
+  // press, before its page has been revealed again.
+  if (TWdPage* left = ShownPage()) left->HoverLink(-1, -1);
   if (m_pageIndex >= 0) CommitHistory();
   m_pageIndex = index;
   m_scroll = 0;
