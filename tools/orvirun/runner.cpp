@@ -24,6 +24,7 @@
 #include "platform/fake_display.h"
 #include "platform/files.h"
 #include "platform/frame_thread.h"
+#include "platform/freetype_fonts.h"
 #include "platform/gamepath.h"
 #include "platform/shell.h"
 #include "platform/tempfolder.h"
@@ -426,7 +427,13 @@ std::string TraceJson(const std::vector<TTracePoint>& trace) {
 TRunResult RunGame(const TRunOptions& options, std::ostream& log, std::string* variables) {
   TRunResult result;
   ResetHostGlobals();
-  InitViewUnit();
+  // The installed fonts are the one real platform layer of a run: the glyphs the game shows come
+  // from the machine's fonts as the player's would (through the configuration FONTCONFIG_FILE
+  // names, when it names one).
+  platform::TFontLayerOptions fontOptions;
+  fontOptions.JapaneseSystem = true;
+  platform::TFreeTypeFonts fonts(fontOptions);
+  InitViewUnit(&fonts.Catalog(), &fonts.Rasterizer());
   const auto say = [&log](const std::string& text) { log << platform::Cp932ToUtf8(text) << "\n"; };
   if (!options.Trace.empty()) {
     OrviLogWrite = [&result](const std::string& line) {
@@ -451,6 +458,9 @@ TRunResult RunGame(const TRunOptions& options, std::ostream& log, std::string* v
   start.Err = &log;
   start.FrameClock = &clock;
   start.JapaneseSystem = [] { return true; };
+  start.FontCatalog = &fonts.Catalog();
+  start.FontRasterizer = &fonts.Rasterizer();
+  start.Captions = &fonts.Captions();
   // The game's "save.dat" is never written: the save path is a copy of it in a private
   // temporary folder, as for a game folder that takes no new files, and the run's saves and
   // status go there and go with the folder. Without such a folder the save path cannot be had,

@@ -2,7 +2,8 @@
 
 // orvirun: runs a game folder headless, with no window, sound or user: the real host (the main
 // window's creation, the deferred start-up and one frame step a frame) on the null platform
-// layers, with a fixed clock of 16 ms a frame, a fake display and the boxes logged and answered
+// layers (the installed fonts aside, which come through the real font layer), with a fixed clock
+// of 16 ms a frame, a fake display and the boxes logged and answered
 // "not shown"; frames until the main line has ended (or a frame limit), then the game's
 // variables and the trace of reached commands as JSON, and the back buffer as PNG pictures.
 
