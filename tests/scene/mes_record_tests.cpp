@@ -1,0 +1,3 @@
+// The message window's save record and its rebuild after a game load.
+
+#include <gtest/gtest.h>
