@@ -142,6 +142,12 @@ void ApplyInput(TFormView& view, const TInputLine& line) {
     case TKind::KeyUp:
       view.WMKeyUp(line.Key);
       break;
+    case TKind::Save:
+      if (view.ProjectObject) view.ProjectObject->SaveSlot = line.Slot;
+      break;
+    case TKind::Load:
+      if (view.ProjectObject) view.ProjectObject->LoadSlot = line.Slot;
+      break;
   }
 }
 
@@ -306,6 +312,9 @@ bool ParseInput(const std::string& text, std::vector<TInputLine>& lines, std::st
         step.Key = static_cast<std::int32_t>(value);
         step.Kind = words[3] == "down" ? TKind::KeyDown : TKind::KeyUp;
       }
+    } else if (verb == "save" || verb == "load") {
+      step.Kind = verb == "save" ? TKind::Save : TKind::Load;
+      ok = words.size() == 3 && number32(words[2], step.Slot) && step.Slot >= 0 && step.Slot <= 999;
     } else {
       ok = false;
     }
