@@ -262,5 +262,53 @@ TEST_F(DemoText, AClickGoesOnToTheNextPageFromItsFirstCharacter) {
   }
 }
 
+// The rows of `pages`, in order, stacked from the top with the line spacing between them, as the
+// history window shows them: each row at its own height, the next one right below it.
+TOraclePage StackRows(const std::vector<TOraclePage>& pages, std::int32_t lineSpace) {
+  TOraclePage out;
+  std::int32_t top = 0;
+  for (const TOraclePage& page : pages) {
+    for (std::size_t r = 0; r < page.Rows.size(); ++r) {
+      std::vector<std::int32_t> row;
+      for (const std::int32_t i : page.Rows[r]) {
+        TPlacedChar c = page.Chars[i];
+        c.Y += top - page.RowTops[r];
+        row.push_back(static_cast<std::int32_t>(out.Chars.size()));
+        out.Chars.push_back(c);
+      }
+      out.Rows.push_back(row);
+      out.RowTops.push_back(top);
+      out.RowHeights.push_back(page.RowHeights[r]);
+      top += page.RowHeights[r] + lineSpace;
+    }
+  }
+  return out;
+}
+
+TEST_F(DemoText, ARightClickShowsTheHistoryOfThePagesLeftAndASecondOneHidesIt) {
+  ORVI_REQUIRE_IPAGOTHIC();
+  const std::int32_t first = FirstTextFrame();
+  // The second page after the first has ended, the third after the second; both are revealed
+  // whole before the history is asked for.
+  const std::int32_t page2 = first + 110, page3 = page2 + 140, shown = page3 + 140;
+  const std::int32_t hidden = shown + 20;
+  const std::string input =
+      LogoClicks() + Click(page2, kOnMesX, kOnMesY) + Click(page3, kOnMesX, kOnMesY) +
+      Click(shown, kOnMesX, kOnMesY, "right") + Click(hidden, kOnMesX, kOnMesY, "right");
+  const TRun run = Run(input, {shown - 1, shown + 10, hidden + 10}, hidden + 10);
+  EXPECT_EQ(run.Code, 1) << run.Err;
+  const TRgbFrame before = Frame(shown - 1);
+  EXPECT_EQ(FrameDifference(WithPage(2), before), "");
+  // The history holds the pages the window has left, the first and the second; the third is
+  // still pending. Its rows fill the history window from its top, one below the other.
+  TRgbFrame expected = before;
+  DrawPage(expected, StackRows({m_pages[0], m_pages[1]}, kLineSpace), kIpaGothic, kFontSize,
+           kLogLeft, kLogTop, kLogWidth, kLogHeight, TextColorAtDepth(kFontColor, 32));
+  EXPECT_EQ(FrameDifference(expected, Frame(shown + 10)), "");
+  EXPECT_NE(FrameDifference(before, Frame(shown + 10)), "");
+  // Hidden again: the frame before it exactly.
+  EXPECT_EQ(FrameDifference(before, Frame(hidden + 10)), "");
+}
+
 }  // namespace
 }  // namespace orvi::test
