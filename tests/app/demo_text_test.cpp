@@ -310,5 +310,40 @@ TEST_F(DemoText, ARightClickShowsTheHistoryOfThePagesLeftAndASecondOneHidesIt) {
   EXPECT_EQ(FrameDifference(before, Frame(hidden + 10)), "");
 }
 
+TEST_F(DemoText, AGameSavedOnAPageAndLoadedFromTheNextGoesOnWithTheSameFrames) {
+  ORVI_REQUIRE_IPAGOTHIC();
+  const std::int32_t first = FirstTextFrame();
+  // Saved once the second page is revealed whole (the time left before a character's next one
+  // is no part of a save); in the second run the window then goes on to the third page and the
+  // game is loaded from there. Both runs then click on to the third page, ten frames later.
+  const std::int32_t page2 = first + 110, save = page2 + 150, page3 = save + 5, load = save + 20;
+  const std::int32_t kAfter = 40, kClick = 10;
+  const std::string common =
+      LogoClicks() + Click(page2, kOnMesX, kOnMesY) + std::to_string(save) + " save 1\n";
+  std::vector<std::int32_t> frames;
+  for (std::int32_t j = 1; j <= kAfter; ++j) frames.push_back(save + j);
+  const TRun straight = Run(common + Click(save + kClick, kOnMesX, kOnMesY), frames, save + kAfter);
+  EXPECT_EQ(straight.Code, 1) << straight.Err;
+  std::vector<TRgbFrame> expected;
+  for (const std::int32_t k : frames) expected.push_back(Frame(k));
+  EXPECT_EQ(FrameDifference(WithPage(1), expected.front()), "");
+  EXPECT_GT(Shown(expected.back(), 2), 2);
+
+  frames.clear();
+  for (std::int32_t j = 1; j <= kAfter; ++j) frames.push_back(load + j);
+  frames.push_back(load - 1);
+  const TRun loaded = Run(common + Click(page3, kOnMesX, kOnMesY) + std::to_string(load) +
+                              " load 1\n" + Click(load + kClick, kOnMesX, kOnMesY),
+                          frames, load + kAfter);
+  EXPECT_EQ(loaded.Code, 1) << loaded.Err;
+  // Before the load the third page was shown; after it the second again, then the third from
+  // its start, frame for frame as in the run that never left the second.
+  EXPECT_GT(Shown(Frame(load - 1), 2), 0);
+  for (std::int32_t j = 1; j <= kAfter; ++j) {
+    SCOPED_TRACE(j);
+    EXPECT_EQ(FrameDifference(expected[static_cast<std::size_t>(j - 1)], Frame(load + j)), "");
+  }
+}
+
 }  // namespace
 }  // namespace orvi::test

@@ -143,7 +143,13 @@ void ApplyInput(TFormView& view, const TInputLine& line) {
       view.WMKeyUp(line.Key);
       break;
     case TKind::Save:
-      if (view.ProjectObject) view.ProjectObject->SaveSlot = line.Slot;
+      // As GameSave with a caption and no page to resume at: the game goes on where it is.
+      if (view.ProjectObject) {
+        view.ProjectObject->SaveSlot = line.Slot;
+        view.ProjectObject->SavePage.clear();
+        view.ProjectObject->SaveIndex = 0;
+        view.ProjectObject->SaveCaption = "orvirun";
+      }
       break;
     case TKind::Load:
       if (view.ProjectObject) view.ProjectObject->LoadSlot = line.Slot;
