@@ -143,6 +143,7 @@ TEST_F(DemoHeadless, AClickOutsideTheLogoChangesNothing) {
 }
 
 TEST_F(DemoHeadless, TheSecondClickBringsTheMessageWhoseLastPageEndsTheGame) {
+  ORVI_REQUIRE_DEMO_FONT();
   const std::string clicks = Click(9, kOnLogoX, kOnLogoY) + Click(19, kOnLogo2X, kOnLogo2Y);
   // The second click no longer ends the game: the message comes, and the game waits on it.
   TRun run = Run(clicks, {"--frames", "100", "--png-at", "19,20"});
@@ -175,6 +176,7 @@ TEST_F(DemoHeadless, At16And15BitsTheFramesAreTheOracleAtThatDepth) {
 }
 
 TEST_F(DemoHeadless, TwoRunsOfTheSameInputGiveTheSameOutputs) {
+  ORVI_REQUIRE_DEMO_FONT();
   const std::string input = Click(9, kOnLogoX, kOnLogoY) +
                             "13 wheel down\n14 key 0x20 down\n"
                             "15 key 32 up\n16 wheel up\n" +

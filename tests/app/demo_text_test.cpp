@@ -8,9 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,22 +26,6 @@ namespace {
 using namespace orvi::demo;
 
 constexpr const char* kIpaGothic = ORVI_TEST_IPAG_FILE;
-
-bool FontReady() {
-  const char* conf = std::getenv("FONTCONFIG_FILE");
-  return *kIpaGothic != '\0' && std::filesystem::exists(kIpaGothic) && conf != nullptr &&
-         std::filesystem::exists(conf);
-}
-
-#define ORVI_REQUIRE_IPAGOTHIC()                                                          \
-  do {                                                                                    \
-    if (!FontReady()) {                                                                   \
-      const char* ci = std::getenv("CI");                                                 \
-      if (ci != nullptr && std::strcmp(ci, "true") == 0)                                  \
-        FAIL() << "IPAGothic (fonts-ipafont-gothic) or the test's fonts.conf is missing"; \
-      GTEST_SKIP() << "IPAGothic (fonts-ipafont-gothic) is not installed";                \
-    }                                                                                     \
-  } while (false)
 
 // A press of `button` at (x, y): the move on frame `frame`, the press on the next, the release
 // on the one after.
@@ -70,7 +51,7 @@ struct TRun {
 class DemoText : public testing::Test {
  protected:
   void SetUp() override {
-    if (!FontReady()) return;
+    if (!DemoFontReady()) return;
     ASSERT_TRUE(JisTableReady()) << "iconv cannot convert the line-breaking table to CP932";
     m_pages.clear();
     for (const std::vector<TOracleChar>& chars : DemoMessagePages())
@@ -163,7 +144,7 @@ std::size_t Occurrences(const std::string& text, const std::string& what) {
 const std::string kPlayedHex = "\"page_hex\": \"706c617965642e717362\"";
 
 TEST_F(DemoText, TheOracleBreaksRowsByTheLineBreakingClasses) {
-  ORVI_REQUIRE_IPAGOTHIC();
+  ORVI_REQUIRE_DEMO_FONT();
   // The rows' first characters as the oracle's classes give them: a full stop and a closing
   // bracket each pull the character before them down, an opening bracket moves to the next
   // row, and the Latin word after a kana starts a row. These are what the frames below hold
@@ -184,7 +165,7 @@ TEST_F(DemoText, TheOracleBreaksRowsByTheLineBreakingClasses) {
 }
 
 TEST_F(DemoText, EachPageRevealedWholeEqualsTheOracleAt32And16Bits) {
-  ORVI_REQUIRE_IPAGOTHIC();
+  ORVI_REQUIRE_DEMO_FONT();
   const std::int32_t first = FirstTextFrame();
   // Each page has fewer than 60 characters, 40 ms apart: 150 frames reveal it whole.
   const std::int32_t page2 = first + 160, page3 = page2 + 160, end = page3 + 160;
@@ -210,7 +191,7 @@ TEST_F(DemoText, EachPageRevealedWholeEqualsTheOracleAt32And16Bits) {
 }
 
 TEST_F(DemoText, TheRevealShowsACharacterEachFortyMillisecondsOfSixteenMillisecondFrames) {
-  ORVI_REQUIRE_IPAGOTHIC();
+  ORVI_REQUIRE_DEMO_FONT();
   const std::int32_t first = FirstTextFrame();
   // The wait rule by hand: the first character shows at once; each one then holds the next for
   // 32 x 320 / 256 = 40 ms, and frames of 16 ms pay it off in 3, 2, 3, 2... frames as the
@@ -232,7 +213,7 @@ TEST_F(DemoText, TheRevealShowsACharacterEachFortyMillisecondsOfSixteenMilliseco
 }
 
 TEST_F(DemoText, AClickGoesOnToTheNextPageFromItsFirstCharacter) {
-  ORVI_REQUIRE_IPAGOTHIC();
+  ORVI_REQUIRE_DEMO_FONT();
   const std::int32_t first = FirstTextFrame();
   struct TCase {
     const char* Name;
@@ -286,7 +267,7 @@ TOraclePage StackRows(const std::vector<TOraclePage>& pages, std::int32_t lineSp
 }
 
 TEST_F(DemoText, ARightClickShowsTheHistoryOfThePagesLeftAndASecondOneHidesIt) {
-  ORVI_REQUIRE_IPAGOTHIC();
+  ORVI_REQUIRE_DEMO_FONT();
   const std::int32_t first = FirstTextFrame();
   // The second page after the first has ended, the third after the second; both are revealed
   // whole before the history is asked for.
@@ -311,7 +292,7 @@ TEST_F(DemoText, ARightClickShowsTheHistoryOfThePagesLeftAndASecondOneHidesIt) {
 }
 
 TEST_F(DemoText, AGameSavedOnAPageAndLoadedFromTheNextGoesOnWithTheSameFrames) {
-  ORVI_REQUIRE_IPAGOTHIC();
+  ORVI_REQUIRE_DEMO_FONT();
   const std::int32_t first = FirstTextFrame();
   // Saved once the second page is revealed whole (the time left before a character's next one
   // is no part of a save); in the second run the window then goes on to the third page and the

@@ -138,6 +138,7 @@ class DemoWindow : public testing::Test {
 };
 
 TEST_F(DemoWindow, EachPresentShowsTheHeadlessFrame) {
+  ORVI_REQUIRE_DEMO_FONT();
   // Past the second press, into the reveal of the message it brings.
   const std::int32_t kFrames = 40;
   const char* only = std::getenv("ORVI_DEMO_WINDOW_FRAMES");  // the X run looks at fewer
