@@ -606,8 +606,8 @@ constexpr std::int32_t kSlot = 4;
 
 // The game: a message window that announces each page, counts its events and turns to the next
 // page when one has been revealed to its end; a TextIns with read marks that waits while the
-// window has pages; "done" once the last page has been revealed. The log variable keeps the
-// order of the handlers.
+// window has pages; "done" once the last page has been revealed. A second window shows markup
+// given to its TEXT and announces it. The log variable keeps the order of the handlers.
 void WriteGame(const std::string& folder, const std::vector<std::uint8_t>& message) {
   TScriptWriter start("start.qsb");
   for (const char* name : {"starts", "notes", "ends", "idx", "cnt", "done", "log"})
@@ -622,6 +622,16 @@ void WriteGame(const std::string& folder, const std::vector<std::uint8_t>& messa
                      {PR_ONPLAYSTART, "\"ps.qsb\""},
                      {PR_ONNOTIFY, "\"note.qsb\""},
                      {PR_ONPLAYEND, "\"end.qsb\""}});
+  // A second window shows markup of its own, announced as it is given.
+  start.Creator(10, {{PR_NAME, "\"txt\""},
+                     {PR_PARENT, "\"\""},
+                     {PR_LEFT, "4"},
+                     {PR_TOP, "36"},
+                     {PR_WIDTH, "80"},
+                     {PR_HEIGHT, "26"},
+                     {PR_DELAY, "60"},
+                     {PR_ONPLAYSTART, "\"ps2.qsb\""}});
+  start.Calc("SetProp(\"txt\", 50, \"かきくけこ\")");
   start.Raw(20, {DataField(message), ExprField("\"mes\""), ExprField("TRUE"), ExprField("TRUE"),
                  ExprField("FALSE")});
   start.Calc("log = log * 10 + 9").Exit();
@@ -629,6 +639,9 @@ void WriteGame(const std::string& folder, const std::vector<std::uint8_t>& messa
   TScriptWriter ps("ps.qsb");
   ps.Calc("starts = starts + 1").Calc("log = log * 10 + 1").Exit();
   ps.WriteTo(folder);
+  TScriptWriter ps2("ps2.qsb");
+  ps2.Calc("log = log * 10 + 4").Exit();
+  ps2.WriteTo(folder);
   TScriptWriter note("note.qsb");
   note.Calc("notes = notes + 1").Calc("log = log * 10 + 2").Exit();
   note.WriteTo(folder);
@@ -811,7 +824,7 @@ TEST_F(MesGameSave, ALoadedGameGoesOnAsIfItHadNeverStopped) {
   }
   ASSERT_GT(finishedAt, 0);
   ASSERT_LT(finishedAt, kFrames - 20);  // room for a load to come late
-  EXPECT_NE(expected.Variables.find("log=12313;"), std::string::npos) << expected.Variables;
+  EXPECT_NE(expected.Variables.find("log=412313;"), std::string::npos) << expected.Variables;
 
   int midReveal = 0, midFade = 0, eventPending = 0, queued = 0, secondPage = 0;
   for (int k = 1; k < finishedAt; ++k) {
