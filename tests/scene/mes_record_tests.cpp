@@ -571,6 +571,21 @@ TEST_F(MesRecordTest, PageStatesThatDoNotFitRestartFromThatPage) {
   }
 }
 
+// Content that no longer builds costs its window the pages, with a log line; the load goes on.
+TEST_F(MesRecordTest, ContentThatNoLongerBuildsLeavesTheWindowEmpty) {
+  TOrviMes& w = NewWindow();
+  // The parser refuses a link without its target after the text is kept.
+  EXPECT_NE(ErrorOf([&] { w.SetText("あ<A>い</A>"); }), "");
+  ASSERT_EQ(w.MarkupText(), "あ<A>い</A>");
+  TOrviBaseList& fresh = LoadScene(SceneRecord());
+  fresh.RestoreMessageWindows();
+  TOrviMes* loaded = Window(fresh);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->GetCount(), 0);
+  ASSERT_EQ(Log.size(), 1u);
+  EXPECT_NE(Log[0].find("\"mes\""), std::string::npos) << Log[0];
+}
+
 // The message window's record among the seeds of the scene-record fuzz entry point, led by the
 // two bytes that pick version 144: a scene of the three windows of the round trip above, whose
 // text-command window shows nothing (the fuzz entry point has no page files), one revealing
