@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -584,6 +585,31 @@ TEST_F(MesRecordTest, ContentThatNoLongerBuildsLeavesTheWindowEmpty) {
   EXPECT_EQ(loaded->GetCount(), 0);
   ASSERT_EQ(Log.size(), 1u);
   EXPECT_NE(Log[0].find("\"mes\""), std::string::npos) << Log[0];
+}
+
+// A line spacing of any int32 (a script's LINESPACE, a saved game's settings) lays the text out
+// without wrapping the rows' positions (the sanitizer build checks the arithmetic).
+TEST_F(MesRecordTest, AnyLineSpacingLaysOut) {
+  for (const std::int32_t spacing : {INT32_MAX, INT32_MIN, INT32_MAX / 3, -40}) {
+    SCOPED_TRACE(spacing);
+    TOrviMes& w = NewWindow("w" + std::to_string(spacing));
+    w.SetHeight(100000);
+    w.SetLineSpace(spacing);
+    w.SetText("あ\r\nい\r\nう\r\nえ\r\nお");
+    ASSERT_GE(w.GetCount(), 1);
+    std::int64_t last = 0;
+    for (const auto& page : w.Pages()) {
+      for (std::int32_t r = 0; r < page->GetChildCount(); ++r) {
+        const std::int64_t y = page->GetChild(r)->Y;
+        EXPECT_LE(std::abs(y), std::int64_t{1} << 29);
+        if (r > 0) {
+          EXPECT_EQ(y > last, spacing > 0) << r;  // in the direction of the spacing
+        }
+        last = y;
+      }
+    }
+    Frames(2);
+  }
 }
 
 // The message window's record among the seeds of the scene-record fuzz entry point, led by the
