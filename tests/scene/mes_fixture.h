@@ -39,8 +39,8 @@ namespace orvi::test {
 inline constexpr const char* kMesFace = "MesPixel";
 inline constexpr std::int32_t kMesFontSize = 16;
 inline constexpr std::uint8_t kOpTextIns = 20;
-inline constexpr std::uint8_t kOpTextClr = 22;
-inline constexpr std::uint8_t kOpCallHist = 26;
+inline constexpr std::uint8_t kOpTextClr = 28;
+inline constexpr std::uint8_t kOpCallHist = 29;
 
 // The scene root of the harness, whose factory also makes the kinds of this library.
 class TMesScene : public TTestScene {

@@ -290,5 +290,343 @@ INSTANTIATE_TEST_SUITE_P(Cases, MesRevealCases, testing::ValuesIn(kRevealCases),
                            return "Case" + std::to_string(info.index);
                          });
 
+// A handler page of one command.
+void WriteCommand(TSceneHarness& h, const std::string& page, std::uint8_t opcode,
+                  std::vector<TPageField> fields) {
+  TScriptWriter p(page);
+  p.Raw(opcode, std::move(fields));
+  h.World.Write(p);
+}
+
+TEST_F(MesWindow, TextInsStoryByItsEvents) {
+  // A second history format: every history records the shown page.
+  TOrviHistoryFormat& alt = Histories.FindOrAddFormat("alt");
+  alt.FontSize = kMesFontSize;
+  alt.WrapWidth = 200;
+  alt.PageHeight = 400;
+  THistoryLink& main = *Histories.Find("");
+  THistoryLink& second = *Histories.Find("alt");
+
+  TOrviMes* w = NewWindow();
+  TOrviMes* hist = NewWindow("hist", false);
+  hist->SetTop(100);
+  WriteTextIns("story.qsb", "abc\ndef\nghi\njkl");
+  Start("story.qsb");
+  H.Frame();
+  ASSERT_EQ(w->GetCount(), 2);
+  EXPECT_EQ(w->SourceMode(), kMesSourceTextIns);
+  EXPECT_EQ(w->MessageKey(), "story.qsb");
+  EXPECT_EQ(w->CommandIndex(), 0);
+  // Shown: pending in the read marks and the histories, nothing committed yet.
+  EXPECT_EQ(ReadMarks.PendingKey(), "story.qsb");
+  EXPECT_EQ(ReadMarks.PendingWindow(), "mes");
+  EXPECT_EQ(ReadMarks.PendingPage(), 0);
+  EXPECT_FALSE(ReadMarks.IsRead("story.qsb", 0, 0));
+
+  ASSERT_TRUE(FramesUntil([&] { return Log().find("E(") != std::string::npos; }));
+  const std::string page0 = w->GetText();
+  EXPECT_EQ(page0, "abc\r\ndef\r\nghi\r\n");
+  EXPECT_EQ(ArgumentsOf(Log(), 'S'), std::vector<std::string>{"0"});
+  // What each tick revealed joins to the page's text; a line break is no character and is
+  // never revealed text.
+  std::string revealed;
+  for (const std::string& text : ArgumentsOf(Log(), 'P')) revealed += text;
+  EXPECT_EQ(revealed, "abcdefghi");
+  EXPECT_EQ(Log().substr(Log().size() - 3), "E()");
+  // The end of the reveal commits the read mark; the text command still waits.
+  EXPECT_TRUE(ReadMarks.IsRead("story.qsb", 0, 0));
+  EXPECT_EQ(ReadMarks.PendingKey(), "");
+  EXPECT_EQ(H.World.Int("done"), 0);
+  EXPECT_EQ(main.GetExtent(), 0);
+
+  // Page 1: page 0 goes into every history.
+  ClearLog();
+  w->SetIndex(1);
+  EXPECT_GT(main.GetExtent(), 0);
+  EXPECT_EQ(second.GetExtent(), main.GetExtent());
+  const std::int32_t extent = main.GetExtent();
+  H.Frame();
+  EXPECT_EQ(ArgumentsOf(Log(), 'S'), std::vector<std::string>{"0"});
+  EXPECT_FALSE(ReadMarks.IsRead("story.qsb", 0, 1));
+  // Page 0 again carries its mark.
+  ClearLog();
+  w->SetIndex(0);
+  H.Frame();
+  EXPECT_EQ(ArgumentsOf(Log(), 'S'), std::vector<std::string>{"1"});
+  // Leaving page 1 before its end committed no mark for it.
+  EXPECT_FALSE(ReadMarks.IsRead("story.qsb", 0, 1));
+  EXPECT_GT(main.GetExtent(), extent);
+
+  // CallHist shows the history's rows in the second window.
+  WriteCommand(H, "callhist.qsb", kOpCallHist,
+               {ExprField("\"hist\""), ExprField("0"), ExprField("1000"), ExprField("FALSE"),
+                ExprField("\"\"")});
+  hist->SetOnIdle("callhist.qsb");
+  H.Frame();
+  H.Frame();
+  hist->SetOnIdle("");
+  EXPECT_EQ(hist->SourceMode(), kMesSourceHistory);
+  ASSERT_GE(hist->GetCount(), 1);
+  EXPECT_EQ(hist->GetIndex(), 0);
+  ASSERT_TRUE(FramesUntil([&] { return !hist->GetPlaying(); }));
+  // Page 0, committed on leaving it, then page 1, committed on coming back to page 0: each row
+  // holds exactly its page's characters. Page 0 shown again is pending, not yet a row.
+  EXPECT_EQ(hist->GetText(), page0 + "jkl");
+
+  // TextClr empties the first window and lets the waiting text command go on.
+  WriteCommand(H, "clr.qsb", kOpTextClr, {ExprField("\"mes\"")});
+  w->SetOnIdle("clr.qsb");
+  H.Frames(2);
+  EXPECT_EQ(w->GetCount(), 0);
+  EXPECT_EQ(w->GetText(), "");
+  EXPECT_EQ(w->SourceMode(), kMesSourceText);
+  H.Frames(2);
+  EXPECT_EQ(H.World.Int("done"), 1);
+}
+
+TEST_F(MesWindow, FreedWhileATextCommandWaitsLetsItGoOn) {
+  TOrviMes* w = NewWindow();
+  WriteTextIns("wait.qsb", "abc");
+  Start("wait.qsb");
+  H.Frames(20);
+  ASSERT_FALSE(w->GetPlaying());
+  ASSERT_EQ(w->GetCount(), 1);
+  EXPECT_EQ(H.World.Int("done"), 0);  // the page is still shown
+  w->Release();
+  H.Frames(3);
+  EXPECT_EQ(H.World.Int("done"), 1);
+}
+
+TEST_F(MesWindow, TextInsWithoutReadMarksRecordsNothing) {
+  TOrviMes* w = NewWindow();
+  WriteTextIns("plain.qsb", "abc", "\"mes\"", "FALSE", "FALSE");
+  Start("plain.qsb");
+  ASSERT_TRUE(FramesUntil([&] { return Log().find("E(") != std::string::npos; }));
+  EXPECT_EQ(w->SourceMode(), kMesSourceText);
+  EXPECT_EQ(ArgumentsOf(Log(), 'S'), std::vector<std::string>{"0"});
+  EXPECT_EQ(ReadMarks.PendingKey(), "");
+  EXPECT_FALSE(ReadMarks.IsRead("plain.qsb", 0, 0));
+  EXPECT_EQ(H.World.Int("done"), 1);
+  // Without a registry nothing is read and nothing recorded.
+  TextRead = nullptr;
+  w->SetText("");
+  WriteTextIns("marked.qsb", "abc", "\"mes\"", "TRUE", "FALSE");
+  Start("marked.qsb");
+  ASSERT_TRUE(FramesUntil([&] { return !w->GetPlaying() && w->GetCount() == 1; }));
+  H.Frames(5);
+  EXPECT_EQ(ReadMarks.PendingKey(), "");
+  EXPECT_EQ(ReadMarks.Count(), 0);
+}
+
+// The window at (10, 20) with "ab" linked to "a" CR LF "b" followed by "cd" unlinked, shown to
+// its end.
+class MesLinks : public TMesFixture {
+ public:
+  void SetUp() override {
+    TMesFixture::SetUp();
+    W = NewWindow();
+    W->SetOnLBtnDown("onlbtn.qsb");
+    WriteTextIns("link.qsb", "[a|b:xy]cd", "\"mes\"", "FALSE", "FALSE");
+    Start("link.qsb");
+    ASSERT_TRUE(FramesUntil([&] { return W->GetCount() == 1 && !W->GetPlaying(); }));
+    H.Frames(3);
+    ClearLog();
+  }
+  TOrviBase& Layer() { return *H.Scene->GetActiveLayer(); }
+  TOrviMes* W = nullptr;
+};
+
+TEST_F(MesLinks, APressOnALinkPostsItsTextAndLines) {
+  H.MoveMouse(12, 24);
+  H.Frame();
+  ASSERT_NE(W->ShownPage()->HoverGlyph, nullptr);
+  // The press as the layer's dispatch gives it, twice before the handler runs: the second
+  // posts no second link while the first is queued, and is the window's own press.
+  Layer().SetLeftPress(true);
+  W->MouseLeftDown();
+  EXPECT_FALSE(Layer().GetLeftPress());  // consumed
+  Layer().SetLeftPress(true);
+  W->MouseLeftDown();
+  H.Frames(2);
+  EXPECT_EQ(Log(), "L(xy,a,b)D(2,4)");
+  // Over the unlinked glyphs the press is the window's own.
+  ClearLog();
+  H.MoveMouse(10 + 16 * 2 + 3, 24);
+  H.Frame();
+  EXPECT_EQ(W->ShownPage()->HoverGlyph, nullptr);
+  H.PressMouse(TMouseButton::Left);
+  H.Frame();
+  H.ReleaseMouse();
+  H.Frames(2);
+  EXPECT_EQ(ArgumentsOf(Log(), 'L'), std::vector<std::string>{});
+  EXPECT_EQ(ArgumentsOf(Log(), 'D').size(), 1U);
+}
+
+TEST_F(MesLinks, APressThroughTheLayerPostsTheLinkOnce) {
+  H.MoveMouse(12, 24);
+  H.Frame();
+  H.PressMouse(TMouseButton::Left);
+  H.Frame();
+  H.ReleaseMouse();
+  H.Frames(2);
+  EXPECT_EQ(Log(), "L(xy,a,b)");
+}
+
+TEST_F(MesLinks, CaptureLinkHitsOnlyOverALinkedGlyph) {
+  const struct {
+    TPoint point;
+    bool capture;
+    bool hit;
+  } cases[] = {
+      {{12, 24}, false, true},  {{12, 24}, true, true},    // "x", linked
+      {{45, 24}, false, true},  {{45, 24}, true, false},   // "c", not linked
+      {{150, 60}, false, true}, {{150, 60}, true, false},  // no glyph, inside the window
+      {{5, 5}, false, false},   {{5, 5}, true, false},     // outside
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.point.X) + "," + std::to_string(c.point.Y) +
+                 (c.capture ? " capture" : ""));
+    W->SetCaptureLink(c.capture);
+    EXPECT_EQ(W->HitTest(c.point, kHitHover) == W, c.hit);
+  }
+  // The mask still decides over a link.
+  W->SetCaptureLink(true);
+  W->SetIgnoreMouse(IM_ALL);
+  EXPECT_EQ(W->HitTest({12, 24}, kHitLeftPress), nullptr);
+}
+
+TEST_F(MesWindow, AnEventWithALineBreakPostsOneArgumentALine) {
+  NewWindow();
+  WriteTextIns("event.qsb", "ab{x|y}cd", "\"mes\"", "FALSE", "FALSE");
+  Start("event.qsb");
+  ASSERT_TRUE(FramesUntil([&] { return Log().find("E(") != std::string::npos; }));
+  EXPECT_EQ(ArgumentsOf(Log(), 'N'), std::vector<std::string>{"x,y"});
+  // The event comes between the glyphs around it.
+  const std::string log = Log();
+  EXPECT_LT(log.find("P(b)"), log.find("N(x,y)"));
+  EXPECT_LT(log.find("N(x,y)"), log.find("P(c)"));
+}
+
+TEST_F(MesWindow, MesNewMakesAWindow) {
+  TScriptWriter p("new.qsb");
+  p.Creator(10, {{PR_NAME, "\"made\""}, {PR_WIDTH, "120"}, {PR_TEXT, "\"abc\""}});
+  p.Calc("done = 1");
+  H.World.Write(p);
+  Start("new.qsb");
+  H.Frame();
+  EXPECT_EQ(H.World.Int("done"), 1);
+  auto* made = dynamic_cast<TOrviMes*>(H.Scene->FindObject("made"));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetWidth(), 120);
+  EXPECT_EQ(made->Word().WrapWidth, 120);
+  EXPECT_EQ(made->GetCount(), 1);
+}
+
+TEST_F(MesWindow, DrawsInsideItsBoundsAndPutsTheClipBack) {
+  TOrviMes* w = NewWindow("mes", false);
+  w->SetFontColor(0xFFFFFF);
+  // The word wraps wider than the window: the row reaches past the window's right edge, and
+  // only the window's bounds keep its ink in.
+  w->Word().WrapWidth = 26 * kMesFontSize;
+  w->SetText("abcdefghijklmnopqrstuvwxyz");
+  ASSERT_EQ(w->ShownPage()->GetChild(0)->GetChildCount(), 26);
+  ASSERT_TRUE(FramesUntil([&] { return !w->GetPlaying(); }));
+  H.Frames(2);
+  TCustomDIBX& surface = *H.Scene->GetActiveLayer()->GetSurface();
+  const TRect clip = surface.ClipRect;
+  TDIBX whole;
+  TSceneHarness::RepaintWhole(*H.Scene->GetActiveLayer(), whole);
+  EXPECT_EQ(surface.ClipRect, clip);
+  // Ink inside the window, none outside it.
+  std::int32_t inside = 0;
+  std::int32_t outside = 0;
+  const std::uint32_t background = whole.GetPixel(0, 0);
+  for (std::int32_t y = 0; y < whole.GetHeight(); ++y) {
+    for (std::int32_t x = 0; x < whole.GetWidth(); ++x) {
+      if (whole.GetPixel(x, y) == background) continue;
+      const bool in = x >= 10 && x < 210 && y >= 20 && y < 68;
+      ++(in ? inside : outside);
+    }
+  }
+  EXPECT_GT(inside, 0);
+  EXPECT_EQ(outside, 0);
+}
+
+TEST_F(MesWindow, RestoredSurfacesDrawTheSamePage) {
+  TOrviMes* w = NewWindow("mes", false);
+  w->SetFontColor(0xFFFFFF);
+  w->SetText("abc<br>def");
+  ASSERT_TRUE(FramesUntil([&] { return !w->GetPlaying(); }));
+  H.Frames(2);
+  TDIBX before;
+  TSceneHarness::RepaintWhole(*H.Scene->GetActiveLayer(), before);
+  w->ReleaseSurfaces();
+  w->RestoreSurfaces();
+  TDIBX after;
+  TSceneHarness::RepaintWhole(*H.Scene->GetActiveLayer(), after);
+  ASSERT_EQ(after.GetWidth(), before.GetWidth());
+  std::int32_t differing = 0;
+  for (std::int32_t y = 0; y < before.GetHeight(); ++y) {
+    for (std::int32_t x = 0; x < before.GetWidth(); ++x) {
+      if (before.GetPixel(x, y) != after.GetPixel(x, y)) ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+TEST_F(MesWindow, PlayingUntilTheLastPageIsRevealed) {
+  TOrviMes* w = NewWindow();
+  w->SetText("abc<br>def<br>ghi<br>jkl");
+  ASSERT_EQ(w->GetCount(), 2);
+  ASSERT_TRUE(FramesUntil([&] { return Log().find("E(") != std::string::npos; }));
+  // Page 0 is revealed, but it is not the last page.
+  EXPECT_EQ(w->GetPlayMode(), QP_STOP);
+  EXPECT_TRUE(w->GetPlaying());
+  EXPECT_TRUE(std::get<bool>(ReadProperty(*w, PR_PLAYING)));
+  w->SetIndex(1);
+  EXPECT_EQ(w->GetPlayMode(), QP_PLAY);
+  ASSERT_TRUE(FramesUntil([&] { return !w->GetPlaying(); }));
+  // The end is told by the step after the last glyph has faded in.
+  H.Frames(3);
+  EXPECT_EQ(ArgumentsOf(Log(), 'E').size(), 2U);
+  EXPECT_EQ(w->GetText(), "jkl");
+}
+
+TEST_F(MesWindow, ScrollGoesToTheShownPageAndRestartsItsTimer) {
+  TOrviMes* w = NewWindow("mes", false);
+  w->SetText("abc");
+  H.Frames(3);
+  TWdPage& page = *w->ShownPage();
+  page.SkipCount = 0;
+  WriteProperty(*w, PR_SCROLLY, 7);
+  EXPECT_EQ(ReadProperty(*w, PR_SCROLLY), TPropertyValue(7));
+  EXPECT_EQ(page.ScrollOffset, 7);
+  EXPECT_EQ(page.SkipCount, 1);  // the fade time is 1: the next step is skipped
+  // A new page starts unscrolled.
+  w->SetText("def");
+  EXPECT_EQ(w->GetScrollY(), 0);
+}
+
+TEST_F(MesWindow, ResumingTheRevealRestartsThePageTimer) {
+  TOrviMes* w = NewWindow("mes", false);
+  w->SetText("abcdef");
+  H.Frames(3);
+  TWdPage& page = *w->ShownPage();
+  w->SetTextPaused(true);
+  const std::int32_t row = page.RowIndex;
+  const std::int32_t glyph = page.GlyphIndex;
+  H.Frames(10);
+  EXPECT_EQ(page.GlyphIndex, glyph);
+  EXPECT_EQ(page.RowIndex, row);
+  page.SkipCount = 0;
+  // PAUSED still holds the word while TEXTPAUSED is let go.
+  w->SetPaused(true);
+  w->SetTextPaused(false);
+  EXPECT_EQ(w->Word().Paused, 1);
+  EXPECT_EQ(page.SkipCount, 0);
+  w->SetPaused(false);
+  EXPECT_EQ(w->Word().Paused, 0);
+  EXPECT_EQ(page.SkipCount, 1);
+}
 }  // namespace
 }  // namespace orvi::test

@@ -68,12 +68,13 @@ class TextCommands : public testing::Test {
  public:
   void SetUp() override {
     World = std::make_unique<TScriptWorld>(false);
+    // The library's kinds first, so that the recording window and the box take their places.
+    RegisterSceneKinds();
     m_saved.emplace_back(QT_MES, RegisterKind(QT_MES, [](TOrviBaseList& s) {
                            return NewObject<TTestMessageWindow>(s);
                          }));
     m_saved.emplace_back(
         QT_BOX, RegisterKind(QT_BOX, [](TOrviBaseList& s) { return NewObject<TFontBox>(s); }));
-    RegisterSceneKinds();
     Scene = std::make_unique<TOrviBaseList>();
     Scene->SetWidth(640);
     Scene->SetHeight(480);

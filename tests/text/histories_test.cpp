@@ -548,11 +548,12 @@ TEST(HistoriesScript, FormatCallAndClearPagesOverTheRealManager) {
   test::TScriptWorld world(false);
   test::WriteFileBytes((world.Dir.Path() / "msg.qsb").string(),
                        PageOf({Message("ab"), {}, Message("c\nd")}));
+  // The library's kinds first, so that the test's own window and box take their places.
+  RegisterSceneKinds();
   const TKindMaker oldMes =
       RegisterKind(QT_MES, [](TOrviBaseList& s) { return NewObject<TRebuildingWindow>(s); });
   const TKindMaker oldBox =
       RegisterKind(QT_BOX, [](TOrviBaseList& s) { return NewObject<TLayoutBox>(s); });
-  RegisterSceneKinds();
   {
     TOrviBaseList scene;
     Bases = &scene;

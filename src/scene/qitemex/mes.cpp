@@ -163,7 +163,7 @@ void TOrviMes::RecordShownPage() {
 }
 
 void TOrviMes::PostPlayStart() {
-  if (m_onPlayStart.empty()) return;
+  if (m_onPlayStart.empty() || GetEventsOff()) return;
   const bool read = m_sourceMode == kMesSourceTextIns && !m_messageKey.empty() &&
                     TextRead != nullptr &&
                     TextRead->IsRead(m_messageKey, m_commandIndex, m_pageIndex);
@@ -203,7 +203,7 @@ void TOrviMes::AddEntry(const std::string& pageName, std::int32_t commandIndex, 
 }
 
 void TOrviMes::WordEvent(const std::string& text) {
-  if (m_onNotify.empty()) return;
+  if (m_onNotify.empty() || GetEventsOff()) return;
   TArrayString arguments;
   for (const std::string& line : SplitLines(text)) arguments.Add(line);
   PostEvent(m_onNotify, kEventNotify, &arguments);
@@ -405,14 +405,14 @@ bool TOrviMes::Tick() {
     bool finished = false;
     std::string text;
     page->Advance(finished, text);
-    if (!text.empty() && !m_onPlaying.empty()) {
+    if (!text.empty() && !m_onPlaying.empty() && !GetEventsOff()) {
       TArrayString arguments;
       arguments.Add(text);
       PostEvent(m_onPlaying, kEventPlaying, &arguments);
     }
     if (finished) {
       if (TextRead != nullptr) TextRead->CommitPending(GetName());
-      if (!m_onPlayEnd.empty()) PostEvent(m_onPlayEnd, kEventPlayEnd);
+      if (!m_onPlayEnd.empty() && !GetEventsOff()) PostEvent(m_onPlayEnd, kEventPlayEnd);
     }
   }
   if (GetVisible() && OwnerLayerOf(*this) != nullptr) {
@@ -454,7 +454,7 @@ void TOrviMes::MouseLeave() {
 void TOrviMes::MouseLeftDown() {
   TWdPage* page = ShownPage();
   TOrviBase* layer = OwnerLayerOf(*this);
-  if (!m_onLink.empty() && page != nullptr && page->HoverGlyph != nullptr &&
+  if (!m_onLink.empty() && !GetEventsOff() && page != nullptr && page->HoverGlyph != nullptr &&
       !HasQueuedEvent(kEventLink)) {
     TArrayString arguments;
     arguments.Add(page->GetHoverLinkText());
