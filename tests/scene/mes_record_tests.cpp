@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -571,6 +572,46 @@ TEST_F(MesRecordTest, PageStatesThatDoNotFitRestartFromThatPage) {
   }
 }
 
+// Content that no longer builds costs its window the pages, with a log line; the load goes on.
+TEST_F(MesRecordTest, ContentThatNoLongerBuildsLeavesTheWindowEmpty) {
+  TOrviMes& w = NewWindow();
+  // The parser refuses a link without its target after the text is kept.
+  EXPECT_NE(ErrorOf([&] { w.SetText("あ<A>い</A>"); }), "");
+  ASSERT_EQ(w.MarkupText(), "あ<A>い</A>");
+  TOrviBaseList& fresh = LoadScene(SceneRecord());
+  fresh.RestoreMessageWindows();
+  TOrviMes* loaded = Window(fresh);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->GetCount(), 0);
+  ASSERT_EQ(Log.size(), 1u);
+  EXPECT_NE(Log[0].find("\"mes\""), std::string::npos) << Log[0];
+}
+
+// A line spacing of any int32 (a script's LINESPACE, a saved game's settings) lays the text out
+// without wrapping the rows' positions (the sanitizer build checks the arithmetic).
+TEST_F(MesRecordTest, AnyLineSpacingLaysOut) {
+  for (const std::int32_t spacing : {INT32_MAX, INT32_MIN, INT32_MAX / 3, -40}) {
+    SCOPED_TRACE(spacing);
+    TOrviMes& w = NewWindow("w" + std::to_string(spacing));
+    w.SetHeight(100000);
+    w.SetLineSpace(spacing);
+    w.SetText("あ\r\nい\r\nう\r\nえ\r\nお");
+    ASSERT_GE(w.GetCount(), 1);
+    std::int64_t last = 0;
+    for (const auto& page : w.Pages()) {
+      for (std::int32_t r = 0; r < page->GetChildCount(); ++r) {
+        const std::int64_t y = page->GetChild(r)->Y;
+        EXPECT_LE(std::abs(y), std::int64_t{1} << 29);
+        if (r > 0) {
+          EXPECT_EQ(y > last, spacing > 0) << r;  // in the direction of the spacing
+        }
+        last = y;
+      }
+    }
+    Frames(2);
+  }
+}
+
 // The message window's record among the seeds of the scene-record fuzz entry point, led by the
 // two bytes that pick version 144: a scene of the three windows of the round trip above, whose
 // text-command window shows nothing (the fuzz entry point has no page files), one revealing
@@ -606,8 +647,8 @@ constexpr std::int32_t kSlot = 4;
 
 // The game: a message window that announces each page, counts its events and turns to the next
 // page when one has been revealed to its end; a TextIns with read marks that waits while the
-// window has pages; "done" once the last page has been revealed. The log variable keeps the
-// order of the handlers.
+// window has pages; "done" once the last page has been revealed. A second window shows markup
+// given to its TEXT and announces it. The log variable keeps the order of the handlers.
 void WriteGame(const std::string& folder, const std::vector<std::uint8_t>& message) {
   TScriptWriter start("start.qsb");
   for (const char* name : {"starts", "notes", "ends", "idx", "cnt", "done", "log"})
@@ -622,6 +663,16 @@ void WriteGame(const std::string& folder, const std::vector<std::uint8_t>& messa
                      {PR_ONPLAYSTART, "\"ps.qsb\""},
                      {PR_ONNOTIFY, "\"note.qsb\""},
                      {PR_ONPLAYEND, "\"end.qsb\""}});
+  // A second window shows markup of its own, announced as it is given.
+  start.Creator(10, {{PR_NAME, "\"txt\""},
+                     {PR_PARENT, "\"\""},
+                     {PR_LEFT, "4"},
+                     {PR_TOP, "36"},
+                     {PR_WIDTH, "80"},
+                     {PR_HEIGHT, "26"},
+                     {PR_DELAY, "60"},
+                     {PR_ONPLAYSTART, "\"ps2.qsb\""}});
+  start.Calc("SetProp(\"txt\", 50, \"かきくけこ\")");
   start.Raw(20, {DataField(message), ExprField("\"mes\""), ExprField("TRUE"), ExprField("TRUE"),
                  ExprField("FALSE")});
   start.Calc("log = log * 10 + 9").Exit();
@@ -629,6 +680,9 @@ void WriteGame(const std::string& folder, const std::vector<std::uint8_t>& messa
   TScriptWriter ps("ps.qsb");
   ps.Calc("starts = starts + 1").Calc("log = log * 10 + 1").Exit();
   ps.WriteTo(folder);
+  TScriptWriter ps2("ps2.qsb");
+  ps2.Calc("log = log * 10 + 4").Exit();
+  ps2.WriteTo(folder);
   TScriptWriter note("note.qsb");
   note.Calc("notes = notes + 1").Calc("log = log * 10 + 2").Exit();
   note.WriteTo(folder);
@@ -811,7 +865,7 @@ TEST_F(MesGameSave, ALoadedGameGoesOnAsIfItHadNeverStopped) {
   }
   ASSERT_GT(finishedAt, 0);
   ASSERT_LT(finishedAt, kFrames - 20);  // room for a load to come late
-  EXPECT_NE(expected.Variables.find("log=12313;"), std::string::npos) << expected.Variables;
+  EXPECT_NE(expected.Variables.find("log=412313;"), std::string::npos) << expected.Variables;
 
   int midReveal = 0, midFade = 0, eventPending = 0, queued = 0, secondPage = 0;
   for (int k = 1; k < finishedAt; ++k) {
