@@ -60,11 +60,12 @@ inline constexpr const char* kPlayEndPage = "played.qsb";  // a page revealed to
 inline constexpr const char* kPlayEnds = "played";
 
 // The message: three pages of runs, each run with the ruby over the whole of it ("" for none).
-// The first has a ruby over two kanji; on the second a full stop and a closing
-// bracket each fall just past a row's end and pull the character before them down with them; on
-// the third an opening bracket falls on a row's last place and moves down to the next row, and a
-// Latin word starts a row after a kana, where a break is allowed. At the window's width a row
-// holds 23 characters.
+// At the window's width a row holds 23 characters. The first page has a ruby over two kanji; on
+// the second a full stop and a closing bracket each fall just past a row's end and pull the
+// character before them down with them; on the third an opening bracket falls on a row's last
+// place and moves down to the next row, and a Latin word starts a row after a kana, where a
+// break is allowed (its letters' bytes are trail bytes of a full stop and a comma, which a
+// byte-wise search of the line-breaking sets would take for them).
 struct TTextRun {
   const char* Text;  // CP932
   const char* Ruby;
