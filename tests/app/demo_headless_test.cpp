@@ -1,7 +1,7 @@
 // The demo game run headless by orvirun's run mode (the real host over the null platform layers):
 // its frames, written as PNG, against the oracle that composes the layer colour and libpng's
-// decoding of the pictures beside the game; the clicks and the end of the game; the same run at
-// 16 bits; and the failures of a game that is missing, empty or damaged.
+// decoding of the pictures beside the game; the clicks, the message they bring and the end of the
+// game; the same run at 16 bits; and the failures of a game that is missing, empty or damaged.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +34,15 @@ std::string Click(std::int32_t frame, std::int32_t x, std::int32_t y) {
 constexpr std::int32_t kOnLogoX = kLogoLeft + 24, kOnLogoY = kLogoTop + kLogoHeight / 2;
 constexpr std::int32_t kOnLogo2X = kMovedLeft + kLogo2Width / 2;
 constexpr std::int32_t kOnLogo2Y = kMovedTop + kLogo2Height / 2;
+
+// Three clicks on the message window from frame `frame` on, ten frames apart: the second and
+// third pages, then the end of the game.
+std::string MessageClicks(std::int32_t frame) {
+  std::string text;
+  for (std::int32_t i = 0; i < 3; ++i)
+    text += Click(frame + 10 * i, kMesLeft + kMesWidth / 2, kMesTop + kMesHeight - 8);
+  return text;
+}
 
 class DemoHeadless : public testing::Test {
  protected:
@@ -133,16 +142,24 @@ TEST_F(DemoHeadless, AClickOutsideTheLogoChangesNothing) {
   }
 }
 
-TEST_F(DemoHeadless, TheSecondClickEndsTheGame) {
-  const TRun run =
-      Run(Click(9, kOnLogoX, kOnLogoY) + Click(19, kOnLogo2X, kOnLogo2Y), {"--frames", "100"});
-  EXPECT_EQ(run.Code, 0) << run.Err;
+TEST_F(DemoHeadless, TheSecondClickBringsTheMessageWhoseLastPageEndsTheGame) {
+  ORVI_REQUIRE_DEMO_FONT();
+  const std::string clicks = Click(9, kOnLogoX, kOnLogoY) + Click(19, kOnLogo2X, kOnLogo2Y);
+  // The second click no longer ends the game: the message comes, and the game waits on it.
+  TRun run = Run(clicks, {"--frames", "100", "--png-at", "19,20"});
+  EXPECT_EQ(run.Code, 1) << run.Err;
   EXPECT_NE(run.Variables.find(Clicks(2)), std::string::npos) << run.Variables;
+  // The frames before the second press are as they were; the message begins in its frame.
+  EXPECT_EQ(FrameDifference(Moved(), Frame(19)), "");
+  EXPECT_NE(FrameDifference(Moved(), Frame(20)), "");
+  EXPECT_NE(FrameDifference(Moved(), ReadPngRgb(m_dir.File("out.png"))), "");
+  // A click on the message window for each of its three pages: the last one ends the game,
+  // far before the limit, with the window emptied.
+  run = Run(clicks + MessageClicks(40), {"--frames", "200"});
+  EXPECT_EQ(run.Code, 0) << run.Err;
   EXPECT_NE(run.Variables.find("\"stop\": true, \"fatal\": false}"), std::string::npos)
       << run.Variables;
   EXPECT_EQ(run.Err.find("orvirun:"), std::string::npos) << run.Err;
-  // The game ended in the frame of the second press, far before the limit.
-  EXPECT_EQ(FrameDifference(Moved(), ReadPngRgb(m_dir.File("out.png"))), "");
 }
 
 TEST_F(DemoHeadless, At16And15BitsTheFramesAreTheOracleAtThatDepth) {
@@ -159,25 +176,27 @@ TEST_F(DemoHeadless, At16And15BitsTheFramesAreTheOracleAtThatDepth) {
 }
 
 TEST_F(DemoHeadless, TwoRunsOfTheSameInputGiveTheSameOutputs) {
+  ORVI_REQUIRE_DEMO_FONT();
   const std::string input = Click(9, kOnLogoX, kOnLogoY) +
                             "13 wheel down\n14 key 0x20 down\n"
                             "15 key 32 up\n16 wheel up\n" +
-                            Click(19, kOnLogo2X, kOnLogo2Y);
+                            Click(19, kOnLogo2X, kOnLogo2Y) + MessageClicks(40);
   std::vector<std::vector<std::uint8_t>> pictures;
   std::vector<TRun> runs;
   for (int i = 0; i < 2; ++i) {
-    runs.push_back(Run(input, {"--frames", "100", "--png-at", "5,12,18"}));
+    runs.push_back(Run(input, {"--frames", "200", "--png-at", "5,12,18,36,45,55"}));
     EXPECT_EQ(runs.back().Code, 0) << runs.back().Err;
-    for (const std::int32_t frame : {5, 12, 18})
+    for (const std::int32_t frame : {5, 12, 18, 36, 45, 55})
       pictures.push_back(ReadFileBytes(run::FramePngName(m_dir.File("out.png"), frame)));
     pictures.push_back(ReadFileBytes(m_dir.File("out.png")));
   }
   EXPECT_EQ(runs[0].Trace, runs[1].Trace);
   EXPECT_FALSE(runs[0].Trace.empty());
-  for (std::size_t i = 0; i < 4; ++i) {
+  const std::size_t perRun = pictures.size() / 2;
+  for (std::size_t i = 0; i < perRun; ++i) {
     SCOPED_TRACE(i);
     EXPECT_FALSE(pictures[i].empty());
-    EXPECT_EQ(pictures[i], pictures[i + 4]);
+    EXPECT_EQ(pictures[i], pictures[i + perRun]);
   }
 }
 
@@ -213,6 +232,11 @@ TEST(DemoRunOptions, InputLinesAndPictureOptions) {
       {"1 jump\n", false, "line 1:"},
       {"12 up\n10 down left\n", false, "line 2:"},
       {"3 up\n3 down left\n4 up\n", true, ""},
+      {"3 save 1\n4 load 1\n5 save 0\n5 load 999\n", true, ""},
+      {"3 save\n", false, "line 1:"},
+      {"3 save 1000\n", false, "line 1:"},
+      {"3 up\n3 load -1\n", false, "line 2:"},
+      {"3 load one\n", false, "line 1:"},
   };
   for (const TCase& c : kCases) {
     SCOPED_TRACE(c.Text);

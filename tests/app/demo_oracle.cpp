@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "demo/demo_game.h"
 #include "graphics/dib.h"
@@ -102,6 +103,12 @@ std::string FrameDifference(const TRgbFrame& expected, const TRgbFrame& actual) 
 
 std::string DemoFolder() {
   return ORVI_DEMO_DIR;
+}
+
+bool DemoFontReady() {
+  const char* conf = std::getenv("FONTCONFIG_FILE");
+  return *ORVI_TEST_IPAG_FILE != '\0' && std::filesystem::exists(ORVI_TEST_IPAG_FILE) &&
+         conf != nullptr && std::filesystem::exists(conf);
 }
 
 std::string DemoFile(const std::string& name) {

@@ -4,7 +4,11 @@
 // and over it each opaque pixel of a picture copied from libpng's decoding of the PNG beside the
 // game (the pictures' alpha is 0 or 255 only). Pictures are 8-bit RGB, rows top first.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -33,6 +37,22 @@ TRgbFrame ToDepth(const TRgbFrame& frame, std::int32_t bits);
 
 // Empty when the two are equal; else the count of differing pixels and the first of them.
 std::string FrameDifference(const TRgbFrame& expected, const TRgbFrame& actual);
+
+// Whether the demo's message font can be had: IPAGothic, which serves "ＭＳ ゴシック", and the
+// fonts.conf of the test (FONTCONFIG_FILE) that lists its folder.
+bool DemoFontReady();
+
+// A test that shows the demo's message skips without its font on a developer's machine and
+// fails in CI.
+#define ORVI_REQUIRE_DEMO_FONT()                                                          \
+  do {                                                                                    \
+    if (!::orvi::test::DemoFontReady()) {                                                 \
+      const char* ci = std::getenv("CI");                                                 \
+      if (ci != nullptr && std::strcmp(ci, "true") == 0)                                  \
+        FAIL() << "IPAGothic (fonts-ipafont-gothic) or the test's fonts.conf is missing"; \
+      GTEST_SKIP() << "IPAGothic (fonts-ipafont-gothic) is not installed";                \
+    }                                                                                     \
+  } while (false)
 
 // The demo game's folder (its "game.dat") and its pictures' PNG files.
 std::string DemoFolder();

@@ -24,6 +24,7 @@
 #include "host/view/view.h"
 #include "platform/dialogs.h"
 #include "platform/frame_thread.h"
+#include "platform/freetype_fonts.h"
 #include "platform/sdl_shell.h"
 #include "platform/tempfolder.h"
 #include "support/temp_dir.h"
@@ -49,7 +50,8 @@ struct TPress {
   std::int32_t X, Y;  // panel coordinates
 };
 
-// The demo's clicks: on the logo (frames 9 to 11), then on the moved picture (19 to 21).
+// The demo's clicks: on the logo (frames 9 to 11), then on the moved picture (19 to 21), which
+// brings the message.
 std::map<std::int32_t, TPress> Clicks() {
   const std::int32_t x1 = kLogoLeft + 24, y1 = kLogoTop + kLogoHeight / 2;
   const std::int32_t x2 = kMovedLeft + kLogo2Width / 2, y2 = kMovedTop + kLogo2Height / 2;
@@ -136,15 +138,18 @@ class DemoWindow : public testing::Test {
 };
 
 TEST_F(DemoWindow, EachPresentShowsTheHeadlessFrame) {
-  // Up to the frame before the second press, which ends the game.
-  const std::int32_t kFrames = 19;
+  ORVI_REQUIRE_DEMO_FONT();
+  // Past the second press, into the reveal of the message it brings.
+  const std::int32_t kFrames = 40;
   const char* only = std::getenv("ORVI_DEMO_WINDOW_FRAMES");  // the X run looks at fewer
   const std::int32_t frames = only != nullptr ? std::atoi(only) : kFrames;
   const std::map<std::int32_t, TRgbFrame> headless = Headless(frames);
   ASSERT_EQ(static_cast<std::int32_t>(headless.size()), frames);
 
   ResetHostGlobals();
-  InitViewUnit();
+  // The installed fonts, as orvirun has them (the test's fonts.conf, in FONTCONFIG_FILE).
+  platform::TFreeTypeFonts fonts(platform::TFontLayerOptions{});
+  InitViewUnit(&fonts.Catalog(), &fonts.Rasterizer());
   std::string error;
   std::unique_ptr<platform::TAppShell> shell = platform::CreateSdlShell(error);
   ASSERT_NE(shell, nullptr) << error;
@@ -160,6 +165,9 @@ TEST_F(DemoWindow, EachPresentShowsTheHeadlessFrame) {
   start.Dialogs = &dialogs;
   start.Err = &log;
   start.FrameClock = &clock;
+  start.FontCatalog = &fonts.Catalog();
+  start.FontRasterizer = &fonts.Rasterizer();
+  start.Captions = &fonts.Captions();
   const std::unique_ptr<platform::TPrivateTempFolder> saves =
       platform::TPrivateTempFolder::Create();
   ASSERT_NE(saves, nullptr);

@@ -3,9 +3,11 @@
 // type id 8 the real animated picture (over a picture cache holding "a.tsk", two keyed frames)
 // instead of the test picture, and type ids 15 and 26 the real timer and property motion; type
 // id 9 is the label, rendered by the glyph renderer over the test rasteriser (which, as the font
-// layer does, refuses cells above 1024 pixels). What loads is saved, read back into a fresh scene
-// as version 144 and saved again: the two saves must be the same bytes. A load that fails must
-// leave a scene that still ticks, paints and frees.
+// layer does, refuses cells above 1024 pixels), and type id 13 the message window, whose pages a
+// loaded scene builds again as a game load does (RestoreMessageWindows; its text commands find
+// no page files here). What loads is saved, read back into a fresh scene as version 144 and saved
+// again, and saved once more after that scene's windows have been restored: the three saves must
+// be the same bytes. A load that fails must leave a scene that still ticks, paints and frees.
 
 #include <cstdint>
 #include <cstring>
@@ -23,11 +25,13 @@
 #include "scene/picturecache_link.h"
 #include "scene/qitemex/images.h"
 #include "scene/qitemex/label.h"
+#include "scene/qitemex/mes.h"
 #include "scene/qitemex/propmotion.h"
 #include "scene/qitemex/teskman.h"
 #include "scene/qitemex/timer.h"
 #include "scene/qitems/objecttypes.h"
 #include "scene/qitems/orvibase.h"
+#include "script/params/vartable.h"
 #include "support/fake_font_rasterizer.h"
 #include "support/scene_fixture.h"
 #include "text/fontpixels/fontpixels.h"
@@ -51,6 +55,7 @@ class TPictureScene : public orvi::test::TTestScene {
     if (m_images && (typeId & 0x7F) == orvi::QT_IMAGES)
       return orvi::NewObject<orvi::TOrviImages>(*this);
     if ((typeId & 0x7F) == orvi::QT_LABEL) return orvi::NewObject<orvi::TOrviLabel>(*this);
+    if ((typeId & 0x7F) == orvi::QT_MES) return orvi::NewObject<orvi::TOrviMes>(*this);
     if (m_images && (typeId & 0x7F) == orvi::QT_TIMER)
       return orvi::NewObject<orvi::TOrviTimer>(*this);
     if (m_images && (typeId & 0x7F) == orvi::QT_PROPMOTION)
@@ -120,6 +125,18 @@ void Paint(orvi::TOrviBaseList& scene) {
   scene.GetLayer(1)->Draw();
 }
 
+// What a game load does once the scene is read: the message windows build their pages again.
+void Restore(orvi::TOrviBaseList& scene) {
+  orvi::Bases = &scene;
+  scene.RestoreMessageWindows();
+  orvi::Bases = nullptr;
+}
+
+bool Same(orvi::TMemoryStream& a, orvi::TMemoryStream& b) {
+  return a.GetSize() == b.GetSize() &&
+         std::memcmp(a.Memory(), b.Memory(), static_cast<std::size_t>(a.GetSize())) == 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -127,6 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool installed = [] {
     InstallPictures();
     InstallGlyphs();
+    // A window's variables are expanded against the variable table, as in the player.
+    orvi::ParamMan = std::make_unique<orvi::TParamCollection>();
     return true;
   }();
   (void)installed;
@@ -146,6 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Paint(scene);
     return 0;
   }
+  Restore(scene);
   orvi::TMemoryStream saved = SaveOf(scene);
   Paint(scene);
 
@@ -154,8 +174,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   saved.SetPosition(0);
   fresh.LoadFromStream(saved, 144);
   orvi::TMemoryStream again = SaveOf(fresh);
-  if (again.GetSize() != saved.GetSize() ||
-      std::memcmp(again.Memory(), saved.Memory(), static_cast<std::size_t>(saved.GetSize())) != 0)
-    __builtin_trap();
+  if (!Same(again, saved)) __builtin_trap();
+  Restore(fresh);
+  orvi::TMemoryStream restored = SaveOf(fresh);
+  if (!Same(restored, saved)) __builtin_trap();
   return 0;
 }

@@ -24,6 +24,7 @@
 #include "platform/fake_display.h"
 #include "platform/files.h"
 #include "platform/frame_thread.h"
+#include "platform/freetype_fonts.h"
 #include "platform/gamepath.h"
 #include "platform/shell.h"
 #include "platform/tempfolder.h"
@@ -140,6 +141,18 @@ void ApplyInput(TFormView& view, const TInputLine& line) {
       break;
     case TKind::KeyUp:
       view.WMKeyUp(line.Key);
+      break;
+    case TKind::Save:
+      // As GameSave with a caption and no page to resume at: the game goes on where it is.
+      if (view.ProjectObject) {
+        view.ProjectObject->SaveSlot = line.Slot;
+        view.ProjectObject->SavePage.clear();
+        view.ProjectObject->SaveIndex = 0;
+        view.ProjectObject->SaveCaption = "orvirun";
+      }
+      break;
+    case TKind::Load:
+      if (view.ProjectObject) view.ProjectObject->LoadSlot = line.Slot;
       break;
   }
 }
@@ -305,6 +318,9 @@ bool ParseInput(const std::string& text, std::vector<TInputLine>& lines, std::st
         step.Key = static_cast<std::int32_t>(value);
         step.Kind = words[3] == "down" ? TKind::KeyDown : TKind::KeyUp;
       }
+    } else if (verb == "save" || verb == "load") {
+      step.Kind = verb == "save" ? TKind::Save : TKind::Load;
+      ok = words.size() == 3 && number32(words[2], step.Slot) && step.Slot >= 0 && step.Slot <= 999;
     } else {
       ok = false;
     }
@@ -426,7 +442,13 @@ std::string TraceJson(const std::vector<TTracePoint>& trace) {
 TRunResult RunGame(const TRunOptions& options, std::ostream& log, std::string* variables) {
   TRunResult result;
   ResetHostGlobals();
-  InitViewUnit();
+  // The installed fonts are the one real platform layer of a run: the glyphs the game shows come
+  // from the machine's fonts as the player's would (through the configuration FONTCONFIG_FILE
+  // names, when it names one).
+  platform::TFontLayerOptions fontOptions;
+  fontOptions.JapaneseSystem = true;
+  platform::TFreeTypeFonts fonts(fontOptions);
+  InitViewUnit(&fonts.Catalog(), &fonts.Rasterizer());
   const auto say = [&log](const std::string& text) { log << platform::Cp932ToUtf8(text) << "\n"; };
   if (!options.Trace.empty()) {
     OrviLogWrite = [&result](const std::string& line) {
@@ -451,6 +473,9 @@ TRunResult RunGame(const TRunOptions& options, std::ostream& log, std::string* v
   start.Err = &log;
   start.FrameClock = &clock;
   start.JapaneseSystem = [] { return true; };
+  start.FontCatalog = &fonts.Catalog();
+  start.FontRasterizer = &fonts.Rasterizer();
+  start.Captions = &fonts.Captions();
   // The game's "save.dat" is never written: the save path is a copy of it in a private
   // temporary folder, as for a game folder that takes no new files, and the run's saves and
   // status go there and go with the folder. Without such a folder the save path cannot be had,

@@ -2,7 +2,8 @@
 
 // orvirun: runs a game folder headless, with no window, sound or user: the real host (the main
 // window's creation, the deferred start-up and one frame step a frame) on the null platform
-// layers, with a fixed clock of 16 ms a frame, a fake display and the boxes logged and answered
+// layers (the installed fonts aside, which come through the real font layer), with a fixed clock
+// of 16 ms a frame, a fake display and the boxes logged and answered
 // "not shown"; frames until the main line has ended (or a frame limit), then the game's
 // variables and the trace of reached commands as JSON, and the back buffer as PNG pictures.
 
@@ -21,12 +22,13 @@ namespace orvi::run {
 // One line of an input file: applied before frame Frame (the first frame is 1) through the main
 // window's latch calls.
 struct TInputLine {
-  enum class TKind { Move, Down, Up, WheelUp, WheelDown, KeyDown, KeyUp };
+  enum class TKind { Move, Down, Up, WheelUp, WheelDown, KeyDown, KeyUp, Save, Load };
   std::int32_t Frame = 0;
   TKind Kind = TKind::Move;
   std::int32_t X = 0, Y = 0;  // Move: panel coordinates
   std::int32_t Button = 1;    // Down: 1 left, 2 right, 3 middle
   std::int32_t Key = 0;       // KeyDown, KeyUp: a virtual-key code
+  std::int32_t Slot = 0;      // Save, Load: the game slot, as GameSave and GameLoad name one
 };
 
 struct TRunOptions {
@@ -44,7 +46,9 @@ struct TRunOptions {
 // Reads the command line (without the program name); false with a reason on bad usage.
 bool ParseArguments(const std::vector<std::string>& args, TRunOptions& options, std::string& error);
 // Reads an input file's text: one line a step, "K move X Y", "K down left|right|middle", "K up",
-// "K wheel up|down" or "K key VK down|up" (K the frame, VK decimal or 0x hexadecimal, below 256);
+// "K wheel up|down", "K key VK down|up" (K the frame, VK decimal or 0x hexadecimal, below 256),
+// or "K save N" and "K load N", which ask for a game save into slot N (0..999) or a load from it
+// in frame K, as the GameSave and GameLoad commands do;
 // empty lines and lines from "#" are skipped; frames never go back. False with the first bad
 // line's number in `error`.
 bool ParseInput(const std::string& text, std::vector<TInputLine>& lines, std::string& error);

@@ -1,6 +1,7 @@
 #include "text/zuwords/layout.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "core/jstrm.h"
@@ -9,6 +10,9 @@
 namespace orvi {
 
 namespace {
+
+// The farthest a row is placed above or below its page's top (a quarter of the largest int32).
+constexpr std::int64_t kMaxRowY = std::int64_t{1} << 29;
 
 bool IsLineBreak(const TWdGlyph& glyph) {
   return glyph.GetKind() == WK_RETURN;
@@ -261,13 +265,20 @@ void TZuWord::Layout(std::vector<std::unique_ptr<TWdPage>>& pages, std::int32_t 
   TWdPage* page = nullptr;
   TWdRow* row = nullptr;
   std::int32_t rowIndent = 0;
-  std::int32_t y = 0;
+  // The line spacing is any int32 a script or a saved game gives, so the rows' positions are
+  // summed wide and kept within kMaxRowY either way, where a row's height still adds to them
+  // without wrapping; no page that can be shown reaches that far.
+  std::int64_t y = 0;
+  const auto limit = [](std::int64_t v) {
+    return std::clamp<std::int64_t>(v, -kMaxRowY, kMaxRowY);
+  };
+  const auto at = [&](std::int64_t v) { return static_cast<std::int32_t>(limit(v)); };
   std::uint8_t align = AL_LEFT;
   std::int32_t indent = 0;
   TWdClipList clip(WrapWidth);
 
   const auto closeRow = [&](std::int32_t spacing) {
-    y += row->Height + spacing;
+    y = limit(y + row->Height + spacing);
     row = nullptr;
   };
   const auto closePage = [&] {
@@ -307,11 +318,11 @@ void TZuWord::Layout(std::vector<std::unique_ptr<TWdPage>>& pages, std::int32_t 
       page->AddOwned(row);
       page->AddChild(row);
       row->Parent = page;
-      row->Y = y;
+      row->Y = at(y);
       row->ParagraphAlign = align;
       row->Width = indent;
       rowIndent = indent;
-      const TWdClipList::TSpan span = clip.GetFreeSpan(y);
+      const TWdClipList::TSpan span = clip.GetFreeSpan(at(y));
       row->LeftBound = span.Left;
       row->RightBound = span.Right;
       if (indent > 0) {
@@ -338,12 +349,12 @@ void TZuWord::Layout(std::vector<std::unique_ptr<TWdPage>>& pages, std::int32_t 
       }
       const std::uint8_t side = g->GetAlign() == AL_LEFT ? 0 : 1;
       const std::int32_t left = side == 0 ? row->LeftBound : row->RightBound - g->GetWidth();
-      clip.AddBand(Rect(left, y, left + g->GetWidth(), y + g->GetHeight()), side);
+      clip.AddBand(Rect(left, at(y), left + g->GetWidth(), at(y + g->GetHeight())), side);
       g->Parent = row;
       g->X = left;
       g->Y = 0;
       row->AddChild(g);
-      const TWdClipList::TSpan span = clip.GetFreeSpan(y);
+      const TWdClipList::TSpan span = clip.GetFreeSpan(at(y));
       row->LeftBound = span.Left;
       row->RightBound = span.Right;
       ++a;
@@ -378,7 +389,7 @@ void TZuWord::Layout(std::vector<std::unique_ptr<TWdPage>>& pages, std::int32_t 
     if (IsLineBreak(*g)) {
       std::int32_t advance = row->Height;
       if (advance == 0) advance = Styles.MeasureChar(nullptr, 32, false).Height;
-      y += advance + LineSpacing;
+      y = limit(y + advance + LineSpacing);
       if (g->GetClear() != 0) page = nullptr;
       row = nullptr;
     }
