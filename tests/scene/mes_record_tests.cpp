@@ -614,7 +614,7 @@ TEST_F(MesRecordTest, AnyLineSpacingLaysOut) {
 }
 
 // A large glyph's border is drawn with the widest border whose passes stay within the work limit
-// (a page of large bordered text from a save rendered for minutes before); small glyphs keep the
+// (a page of large bordered text from a save took 25 seconds to render); small glyphs keep the
 // widest border there is.
 TEST(MesGlyphBorder, ALargeGlyphsBorderIsNarrowedToTheWorkLimit) {
   const auto draw = [](std::int32_t side, std::int32_t width) {
