@@ -32,9 +32,11 @@ class TMessageWindowLink {
   virtual void ClearRows() = 0;
   virtual void AddRow(const std::string& pageName, std::int32_t commandIndex, std::int32_t first,
                       std::int32_t last, std::int32_t height, const std::string& variableText) = 0;
-  // Builds the pages again from the rows' message data; `withStart` runs the reveal from its
-  // start. May raise what the text engine raises for damaged message data.
-  virtual void RebuildPages(bool withStart) = 0;
+  // Builds the pages again from the rows' message data; `history` expands the history-only
+  // variables too (the history display passes true, a text command false). No page is shown
+  // afterwards: the caller shows page 0. May raise what the text engine raises for damaged
+  // message data.
+  virtual void RebuildPages(bool history) = 0;
   // What the histories record of the window: its name and its size.
   virtual std::string LinkName() const { return std::string(); }
   virtual std::int32_t LinkWidth() const { return 0; }

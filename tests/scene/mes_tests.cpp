@@ -32,12 +32,6 @@ std::vector<std::string> ArgumentsOf(const std::string& log, char tag) {
   return found;
 }
 
-[[maybe_unused]] std::string Joined(const std::vector<std::string>& parts) {
-  std::string text;
-  for (const std::string& part : parts) text += part;
-  return text;
-}
-
 // Whether any glyph of the page has begun to show.
 bool AnyRevealed(const TWdPage& page) {
   for (const TWdGlyph* row : page.Children) {
@@ -627,6 +621,54 @@ TEST_F(MesWindow, ResumingTheRevealRestartsThePageTimer) {
   w->SetPaused(false);
   EXPECT_EQ(w->Word().Paused, 0);
   EXPECT_EQ(page.SkipCount, 1);
+}
+
+TEST_F(MesWindow, ATickRepaintsWhatItRevealedOnlyWhenShown) {
+  TOrviMes* w = NewWindow("mes", false);
+  w->SetText("abcdefgh");
+  H.Frames(2);
+  TClipList& dirty = H.Scene->GetActiveLayer()->GetDirtyList();
+  for (const bool visible : {true, false}) {
+    SCOPED_TRACE(visible);
+    w->SetVisible(visible);
+    dirty.Clear();
+    w->Tick();
+    if (!visible) {
+      EXPECT_EQ(dirty.Count(), 0);
+      continue;
+    }
+    ASSERT_GT(dirty.Count(), 0);
+    for (int i = 0; i < dirty.Count(); ++i) {
+      const TRect& r = dirty.GetRect(i);
+      // In layer coordinates, inside the window at (10, 20), 200 x 48.
+      EXPECT_GE(r.Left, 10);
+      EXPECT_GE(r.Top, 20);
+      EXPECT_LE(r.Right, 210);
+      EXPECT_LE(r.Bottom, 68);
+    }
+  }
+}
+
+TEST_F(MesWindow, AScriptsTextTiesTheWindowToNoPage) {
+  TOrviMes* w = NewWindow("mes", false);
+  WriteTextIns("marked.qsb", "abc", "\"mes\"", "TRUE", "FALSE");
+  Start("marked.qsb");
+  H.Frame();
+  ASSERT_EQ(w->SourceMode(), kMesSourceTextIns);
+  // SetProp of TEXT: the property bridge puts the window in source mode 0 before the text.
+  TScriptWriter p("setprop.qsb");
+  p.Raw(18, {ExprField("\"mes\""), ExprField(std::to_string(PR_TEXT)), ExprField("\"def\"")});
+  H.World.Write(p);
+  Start("setprop.qsb");
+  H.Frame();
+  EXPECT_EQ(w->SourceMode(), kMesSourceText);
+  EXPECT_EQ(w->MarkupText(), "def");
+  EXPECT_EQ(w->GetCount(), 1);
+  ASSERT_TRUE(FramesUntil([&] { return !w->GetPlaying(); }));
+  H.Frames(3);
+  // The script's text earns no read mark, and its end does not mark the text command's page
+  // it replaced before that page was revealed.
+  EXPECT_EQ(ReadMarks.Count(), 0);
 }
 }  // namespace
 }  // namespace orvi::test

@@ -411,7 +411,11 @@ bool TOrviMes::Tick() {
       PostEvent(m_onPlaying, kEventPlaying, &arguments);
     }
     if (finished) {
-      if (TextRead != nullptr) TextRead->CommitPending(GetName());
+      // Only a text command's page with read marks is this window's pending mark: the end of a
+      // script's text or of a history display must not mark a page that was left unfinished.
+      if (m_sourceMode == kMesSourceTextIns && TextRead != nullptr) {
+        TextRead->CommitPending(GetName());
+      }
       if (!m_onPlayEnd.empty() && !GetEventsOff()) PostEvent(m_onPlayEnd, kEventPlayEnd);
     }
   }

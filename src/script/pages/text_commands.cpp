@@ -97,7 +97,7 @@ void TComTextIns::Enter(TCallMan*) {
   link.ClearRows();
   link.AddRow(pageName, index, 0, -1, 0, std::string());
   link.SetPacked(false);
-  link.RebuildPages(/*withStart=*/false);
+  link.RebuildPages(/*history=*/false);
   if (window->GetCount() > 0) window->SetIndex(0);
   m_wait = Holds(ExpressionAt(*this, kWait)) ? 1 : 0;
 }
