@@ -52,7 +52,7 @@
 namespace orvi::test {
 namespace {
 
-// ---- shared pieces
+// ---- shared helpers
 
 const char kFace[] = "ＭＳ ゴシック";
 
