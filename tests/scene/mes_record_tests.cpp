@@ -316,10 +316,6 @@ TEST_F(MesRecordTest, TheRowsCarryTheVariableValuesOfATextCommandPageOnly) {
 
 // ---- records of older versions, laid out by hand
 
-struct TOldRecord {
-  std::int32_t Version;
-};
-
 void WriteControlPart(TStream& s, std::int32_t version) {
   WriteStreamString(s, "old");  // name
   WriteStreamInt(s, 5);         // priority
