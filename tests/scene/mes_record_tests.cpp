@@ -46,12 +46,13 @@
 #include "support/test_bytes.h"
 #include "support/word_writer.h"
 #include "text/fontpixels/fontpixels.h"
+#include "text/fontpixels/fontpixels_draw.h"
 #include "text/historyformats_link.h"
 
 namespace orvi::test {
 namespace {
 
-// ---- shared pieces
+// ---- shared helpers
 
 const char kFace[] = "ＭＳ ゴシック";
 
@@ -314,10 +315,6 @@ TEST_F(MesRecordTest, TheRowsCarryTheVariableValuesOfATextCommandPageOnly) {
 }
 
 // ---- records of older versions, laid out by hand
-
-struct TOldRecord {
-  std::int32_t Version;
-};
 
 void WriteControlPart(TStream& s, std::int32_t version) {
   WriteStreamString(s, "old");  // name
@@ -610,6 +607,35 @@ TEST_F(MesRecordTest, AnyLineSpacingLaysOut) {
     }
     Frames(2);
   }
+}
+
+// A large glyph's border is drawn with the widest border whose passes stay within the work limit
+// (a page of large bordered text from a save took 25 seconds to render); small glyphs keep the
+// widest border there is.
+TEST(MesGlyphBorder, ALargeGlyphsBorderIsNarrowedToTheWorkLimit) {
+  const auto draw = [](std::int32_t side, std::int32_t width) {
+    TDIBX glyph;
+    glyph.SetSize(side, side, 8);
+    for (std::int32_t y = 0; y < side; ++y)
+      for (std::int32_t x = 0; x < side; ++x) glyph.SetPixel(x, y, (x * 7 + y * 13) % 256);
+    TDIBX colour, mask;
+    colour.SetSize(side + 40, side + 40, 32);
+    colour.Fill(0x102030);
+    mask.SetSize(side + 40, side + 40, 8);
+    mask.Fill(0);
+    GlyphDrawBorder(colour, mask, glyph, 20, 20, 0xC0A080, width);
+    std::vector<std::uint32_t> out;
+    for (const TDIBX* s : {&colour, &mask})
+      for (std::int32_t y = 0; y < s->GetHeight(); ++y)
+        for (std::int32_t x = 0; x < s->GetWidth(); ++x) out.push_back(s->GetPixel(x, y));
+    return out;
+  };
+  // 1600 pixels: the 624 offsets of a width of 12 fit 2^20 pixel passes, the 728 of 13 do not.
+  EXPECT_EQ(draw(40, 16), draw(40, 12));
+  EXPECT_NE(draw(40, 16), draw(40, 11));
+  // 30 x 30 keeps the widest border.
+  EXPECT_NE(draw(30, 16), draw(30, 15));
+  EXPECT_EQ(draw(30, 20), draw(30, 16));
 }
 
 // The message window's record among the seeds of the scene-record fuzz entry point, led by the

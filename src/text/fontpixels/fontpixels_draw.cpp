@@ -205,7 +205,9 @@ void GlyphDrawOver(TCustomDIBX& colour, TCustomDIBX& mask, TDIBX& glyph, std::in
 void GlyphDrawBorder(TCustomDIBX& colour, TCustomDIBX& mask, TDIBX& glyph, std::int32_t x,
                      std::int32_t y, std::uint32_t pixel, std::int32_t width) {
   if (!ColourDepth(colour) || !MaskDepth(mask)) return;
-  const std::int32_t w = std::clamp(width, 0, kMaxGlyphBorder);
+  std::int32_t w = std::clamp(width, 0, kMaxGlyphBorder);
+  const std::int64_t area = std::int64_t{glyph.GetWidth()} * glyph.GetHeight();
+  while (w > 0 && (std::int64_t{2 * w + 1} * (2 * w + 1) - 1) * area > kMaxGlyphBorderWork) --w;
   for (std::int32_t dy = -w; dy <= w; ++dy) {
     for (std::int32_t dx = -w; dx <= w; ++dx) {
       // Every pass clips on its own, so a box partly outside the clip writes only its inside.

@@ -29,6 +29,10 @@ class TDIBX;
 // The widest border a glyph is drawn with: a border runs one composite pass per offset, so its
 // width is held here for the pixel work (the width that layout measures with is not changed).
 inline constexpr std::int32_t kMaxGlyphBorder = 16;
+// The most pixel passes one glyph's border makes (its bitmap's area times the offsets drawn): a
+// large glyph is drawn with the widest border within it, so that a page of large bordered text
+// renders in bounded time. A glyph of up to 30 x 30 pixels keeps kMaxGlyphBorder.
+inline constexpr std::int64_t kMaxGlyphBorderWork = std::int64_t{1} << 20;
 
 // pixel := colour.
 void GlyphDrawSolid(TCustomDIBX& colour, TDIBX& glyph, std::int32_t x, std::int32_t y,
@@ -47,7 +51,8 @@ void GlyphDrawOver(TCustomDIBX& colour, TCustomDIBX& mask, TDIBX& glyph, std::in
                    std::int32_t y, std::uint32_t pixel);
 // GlyphDrawOver of the same coverage at every offset (dx, dy), -width <= dx, dy <= width, except
 // (0, 0), each pass clipped on its own. A width above kMaxGlyphBorder counts as kMaxGlyphBorder,
-// one below 0 as 0.
+// one below 0 as 0, and it is narrowed further while the glyph's area times the offsets exceeds
+// kMaxGlyphBorderWork.
 void GlyphDrawBorder(TCustomDIBX& colour, TCustomDIBX& mask, TDIBX& glyph, std::int32_t x,
                      std::int32_t y, std::uint32_t pixel, std::int32_t width);
 
