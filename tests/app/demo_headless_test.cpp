@@ -46,40 +46,13 @@ std::string MessageClicks(std::int32_t frame) {
 
 class DemoHeadless : public testing::Test {
  protected:
-  struct TRun {
-    int Code = -1;
-    std::string Err;
-    std::string Variables;
-    std::string Trace;
-  };
+  using TRun = TDemoRun;
 
   // orvirun over the demo with this input, the frames and the options given; its outputs in the
-  // test's folder ("vars.json", "trace.json", "out.png" and "out.K.png").
+  // test's folder.
   TRun Run(const std::string& input, std::vector<std::string> options,
            const std::string& game = "") {
-    const std::string inputFile = m_dir.File("input.txt");
-    WriteFileBytes(inputFile, std::vector<std::uint8_t>(input.begin(), input.end()));
-    std::vector<std::string> args = {game.empty() ? DemoFolder() : game,
-                                     "--input",
-                                     inputFile,
-                                     "--dump-vars",
-                                     m_dir.File("vars.json"),
-                                     "--trace",
-                                     m_dir.File("trace.json"),
-                                     "--png",
-                                     m_dir.File("out.png")};
-    args.insert(args.end(), options.begin(), options.end());
-    std::ostringstream out, err;
-    TRun run;
-    run.Code = run::Main(args, out, err);
-    run.Err = err.str();
-    const auto text = [](const std::string& file) {
-      const std::vector<std::uint8_t> bytes = ReadFileBytes(file);
-      return std::string(bytes.begin(), bytes.end());
-    };
-    run.Variables = text(m_dir.File("vars.json"));
-    run.Trace = text(m_dir.File("trace.json"));
-    return run;
+    return RunDemo(m_dir.Path().string(), input, options, game);
   }
   TRgbFrame Frame(std::int32_t frame) const {
     return ReadPngRgb(run::FramePngName(m_dir.File("out.png"), frame));

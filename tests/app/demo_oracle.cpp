@@ -4,9 +4,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 
 #include "demo/demo_game.h"
 #include "graphics/dib.h"
+#include "support/temp_dir.h"
+#include "tools/orvirun/runner.h"
 
 namespace orvi::test {
 namespace {
@@ -113,6 +116,35 @@ bool DemoFontReady() {
 
 std::string DemoFile(const std::string& name) {
   return DemoFolder() + "/" + name;
+}
+
+TDemoRun RunDemo(const std::string& folder, const std::string& input,
+                 const std::vector<std::string>& options, const std::string& game) {
+  const auto file = [&](const char* name) {
+    return (std::filesystem::path(folder) / name).string();
+  };
+  WriteFileBytes(file("input.txt"), std::vector<std::uint8_t>(input.begin(), input.end()));
+  std::vector<std::string> args = {game.empty() ? DemoFolder() : game,
+                                   "--input",
+                                   file("input.txt"),
+                                   "--dump-vars",
+                                   file("vars.json"),
+                                   "--trace",
+                                   file("trace.json"),
+                                   "--png",
+                                   file("out.png")};
+  args.insert(args.end(), options.begin(), options.end());
+  std::ostringstream out, err;
+  TDemoRun run;
+  run.Code = run::Main(args, out, err);
+  run.Err = err.str();
+  const auto text = [](const std::string& name) {
+    const std::vector<std::uint8_t> bytes = ReadFileBytes(name);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  run.Variables = text(file("vars.json"));
+  run.Trace = text(file("trace.json"));
+  return run;
 }
 
 }  // namespace orvi::test

@@ -54,6 +54,18 @@ bool DemoFontReady();
     }                                                                                     \
   } while (false)
 
+// What a headless run of orvirun gave: its exit code, its error output, and the JSON of its
+// variables and of its trace.
+struct TDemoRun {
+  int Code = -1;
+  std::string Err, Variables, Trace;
+};
+
+// orvirun over `game` (the demo when empty) with this input and the options given after the
+// outputs; they go to `folder` as "vars.json", "trace.json", "out.png" and "out.K.png".
+TDemoRun RunDemo(const std::string& folder, const std::string& input,
+                 const std::vector<std::string>& options, const std::string& game = "");
+
 // The demo game's folder (its "game.dat") and its pictures' PNG files.
 std::string DemoFolder();
 std::string DemoFile(const std::string& name);

@@ -43,10 +43,7 @@ std::string LogoClicks() {
 // Inside the message window, below its text.
 constexpr std::int32_t kOnMesX = kMesLeft + kMesWidth / 2, kOnMesY = kMesTop + kMesHeight - 8;
 
-struct TRun {
-  int Code = -1;
-  std::string Err, Variables, Trace;
-};
+using TRun = TDemoRun;
 
 class DemoText : public testing::Test {
  protected:
@@ -60,38 +57,15 @@ class DemoText : public testing::Test {
 
   TRun Run(const std::string& input, const std::vector<std::int32_t>& frames, std::int32_t last,
            std::int32_t depth = 32) {
-    const std::string inputFile = m_dir.File("input.txt");
-    WriteFileBytes(inputFile, std::vector<std::uint8_t>(input.begin(), input.end()));
     std::string at;
     for (const std::int32_t k : frames) at += (at.empty() ? "" : ",") + std::to_string(k);
-    std::vector<std::string> args = {DemoFolder(),
-                                     "--input",
-                                     inputFile,
-                                     "--dump-vars",
-                                     m_dir.File("vars.json"),
-                                     "--trace",
-                                     m_dir.File("trace.json"),
-                                     "--png",
-                                     m_dir.File("out.png"),
-                                     "--frames",
-                                     std::to_string(last),
-                                     "--depth",
-                                     std::to_string(depth)};
+    std::vector<std::string> options = {"--frames", std::to_string(last), "--depth",
+                                        std::to_string(depth)};
     if (!at.empty()) {
-      args.push_back("--png-at");
-      args.push_back(at);
+      options.push_back("--png-at");
+      options.push_back(at);
     }
-    std::ostringstream out, err;
-    TRun run;
-    run.Code = run::Main(args, out, err);
-    run.Err = err.str();
-    const auto text = [](const std::string& file) {
-      const std::vector<std::uint8_t> bytes = ReadFileBytes(file);
-      return std::string(bytes.begin(), bytes.end());
-    };
-    run.Variables = text(m_dir.File("vars.json"));
-    run.Trace = text(m_dir.File("trace.json"));
-    return run;
+    return RunDemo(m_dir.Path().string(), input, options);
   }
   TRgbFrame Frame(std::int32_t frame) const {
     return ReadPngRgb(run::FramePngName(m_dir.File("out.png"), frame));
