@@ -146,7 +146,7 @@ class Creators : public testing::Test {
       Images.push_back(dynamic_cast<TOrviImages*>(o));
       return o;
     });
-    // No message window kind yet: the factory's own error.
+    // The message window kind stays empty here, so the kinds these tests make are the only ones.
     Install(QT_MES, TKindMaker());
     Scene = std::make_unique<TOrviBaseList>();
     Scene->SetWidth(640);
