@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -116,6 +117,8 @@ std::size_t Occurrences(const std::string& text, const std::string& what) {
 // The page-end handler's page name in the trace, which has it twice for each run: its dispatch
 // as an event and its one command.
 const std::string kPlayedHex = "\"page_hex\": \"706c617965642e717362\"";
+// The left-click page of the message window, "next.qsb".
+const std::string kNextHex = "\"page_hex\": \"6e6578742e717362\"";
 
 TEST_F(DemoText, TheOracleBreaksRowsByTheLineBreakingClasses) {
   ORVI_REQUIRE_DEMO_FONT();
@@ -151,6 +154,11 @@ TEST_F(DemoText, EachPageRevealedWholeEqualsTheOracleAt32And16Bits) {
     // The click after the last page emptied the window and ended the game.
     EXPECT_EQ(run.Code, 0) << run.Err;
     EXPECT_NE(run.Variables.find("\"stop\": true, \"fatal\": false}"), std::string::npos);
+    // The last lines run are the left-click page's TextClr (its line 5) and Terminate (line 6).
+    const std::string trace = run.Trace.substr(0, run.Trace.find_last_not_of("\n") + 1);
+    EXPECT_TRUE(
+        trace.ends_with(kNextHex + ", \"line\": 5},\n  {" + kNextHex + ", \"line\": 6}\n]}"))
+        << trace.substr(trace.size() - std::min<std::size_t>(trace.size(), 200));
     const TRgbFrame p1 = WithPage(0, SIZE_MAX, bits), p2 = WithPage(1, SIZE_MAX, bits),
                     p3 = WithPage(2, SIZE_MAX, bits);
     EXPECT_EQ(FrameDifference(p1, Frame(page2 - 4)), "");
@@ -250,19 +258,22 @@ TEST_F(DemoText, ARightClickShowsTheHistoryOfThePagesLeftAndASecondOneHidesIt) {
   const std::string input =
       LogoClicks() + Click(page2, kOnMesX, kOnMesY) + Click(page3, kOnMesX, kOnMesY) +
       Click(shown, kOnMesX, kOnMesY, "right") + Click(hidden, kOnMesX, kOnMesY, "right");
-  const TRun run = Run(input, {shown - 1, shown + 10, hidden + 10}, hidden + 10);
-  EXPECT_EQ(run.Code, 1) << run.Err;
-  const TRgbFrame before = Frame(shown - 1);
-  EXPECT_EQ(FrameDifference(WithPage(2), before), "");
-  // The history holds the pages the window has left, the first and the second; the third is
-  // still pending. Its rows fill the history window from its top, one below the other.
-  TRgbFrame expected = before;
-  DrawPage(expected, StackRows({m_pages[0], m_pages[1]}, kLineSpace), kIpaGothic, kFontSize,
-           kLogLeft, kLogTop, kLogWidth, kLogHeight, TextColorAtDepth(kFontColor, 32));
-  EXPECT_EQ(FrameDifference(expected, Frame(shown + 10)), "");
-  EXPECT_NE(FrameDifference(before, Frame(shown + 10)), "");
-  // Hidden again: the frame before it exactly.
-  EXPECT_EQ(FrameDifference(before, Frame(hidden + 10)), "");
+  for (const std::int32_t bits : {32, 16}) {
+    SCOPED_TRACE(bits);
+    const TRun run = Run(input, {shown - 1, shown + 10, hidden + 10}, hidden + 10, bits);
+    EXPECT_EQ(run.Code, 1) << run.Err;
+    const TRgbFrame before = Frame(shown - 1);
+    EXPECT_EQ(FrameDifference(WithPage(2, SIZE_MAX, bits), before), "");
+    // The history holds the pages the window has left, the first and the second; the third is
+    // still pending. Its rows fill the history window from its top, one below the other.
+    TRgbFrame expected = before;
+    DrawPage(expected, StackRows({m_pages[0], m_pages[1]}, kLineSpace), kIpaGothic, kFontSize,
+             kLogLeft, kLogTop, kLogWidth, kLogHeight, TextColorAtDepth(kFontColor, bits));
+    EXPECT_EQ(FrameDifference(expected, Frame(shown + 10)), "");
+    EXPECT_NE(FrameDifference(before, Frame(shown + 10)), "");
+    // Hidden again: the frame before it exactly.
+    EXPECT_EQ(FrameDifference(before, Frame(hidden + 10)), "");
+  }
 }
 
 TEST_F(DemoText, AGameSavedOnAPageAndLoadedFromTheNextGoesOnWithTheSameFrames) {
