@@ -36,6 +36,7 @@
 #include "scene/qitems/scenekinds.h"
 #include "support/fake_font_rasterizer.h"
 #include "support/golden_image.h"
+#include "support/list_font_catalog.h"
 #include "support/qft_writer.h"
 #include "support/recording_dibx.h"
 #include "support/scene_fixture.h"
@@ -54,12 +55,7 @@ constexpr long double kPi = std::numbers::pi_v<long double>;
 constexpr const char* kPixelFace = "LabelPixel";
 constexpr std::int32_t kPixelSize = 16;
 
-class TTestCatalog : public platform::TFontCatalog {
- public:
-  std::vector<platform::TFontFace> Faces() const override { return List; }
-  bool JapaneseSystem() const override { return true; }
-  std::vector<platform::TFontFace> List;
-};
+using TTestCatalog = test::TListFontCatalog;
 
 // A 16-pixel face of three letters of known advances: "A" 10, "B" 5 and "C" 8, each with ink of
 // several grey levels.

@@ -24,6 +24,7 @@
 #include "script/params/property_table.h"
 #include "script/params/vartable.h"
 #include "support/fake_font_rasterizer.h"
+#include "support/list_font_catalog.h"
 #include "support/qft_writer.h"
 #include "support/scene_harness.h"
 #include "support/script_writer.h"
@@ -52,12 +53,7 @@ class TMesScene : public TTestScene {
   }
 };
 
-class TMesCatalog : public platform::TFontCatalog {
- public:
-  std::vector<platform::TFontFace> Faces() const override { return List; }
-  bool JapaneseSystem() const override { return true; }
-  std::vector<platform::TFontFace> List;
-};
+using TMesCatalog = test::TListFontCatalog;
 
 // A message stream of characters in one 16-pixel style, each waiting `wait` (1/256 of the
 // reveal speed's units, as written): "\n" is a line break, "{name}" an EVENT glyph ("|" in the

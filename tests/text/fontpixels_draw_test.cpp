@@ -18,6 +18,7 @@
 #include "graphics/dibx_memory.h"
 #include "support/fake_font_rasterizer.h"
 #include "support/golden_image.h"
+#include "support/list_font_catalog.h"
 #include "support/qft_writer.h"
 #include "support/recording_dibx.h"
 #include "support/temp_dir.h"
@@ -34,12 +35,7 @@ using test::TQftGlyph;
 using test::TRecordedOp;
 using test::TRecordingDIBX;
 
-class TTestCatalog : public platform::TFontCatalog {
- public:
-  std::vector<platform::TFontFace> Faces() const override { return List; }
-  bool JapaneseSystem() const override { return true; }
-  std::vector<platform::TFontFace> List;
-};
+using TTestCatalog = test::TListFontCatalog;
 
 struct TRgb {
   std::uint32_t R = 0, G = 0, B = 0;  // 0..255 each

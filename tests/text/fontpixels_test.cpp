@@ -16,6 +16,7 @@
 #include "graphics/dibx_memory.h"
 #include "support/error_of.h"
 #include "support/fake_font_rasterizer.h"
+#include "support/list_font_catalog.h"
 #include "support/qft_writer.h"
 #include "support/temp_dir.h"
 #include "text/packfonts.h"
@@ -40,12 +41,7 @@ constexpr const char* kBoth = "Both Face";
 constexpr const char* kVertical = "@ＭＳ ゴシック";
 constexpr const char* kPixelOnly = "PixelOnly";
 
-class TTestCatalog : public platform::TFontCatalog {
- public:
-  std::vector<TFontFace> Faces() const override { return List; }
-  bool JapaneseSystem() const override { return true; }
-  std::vector<TFontFace> List;
-};
+using TTestCatalog = test::TListFontCatalog;
 
 TFontFace Face(const char* name, bool fixed, std::uint8_t charset = SHIFTJIS_CHARSET) {
   return {name, true, fixed, charset};

@@ -25,6 +25,7 @@
 #include "support/fake_font_rasterizer.h"
 #include "support/freetype_oracle.h"
 #include "support/golden_image.h"
+#include "support/list_font_catalog.h"
 #include "support/qft_writer.h"
 #include "support/temp_dir.h"
 #include "text/fontpixels/fontpixels.h"
@@ -38,12 +39,7 @@ using test::TFakeFontRasterizer;
 using test::TQftFace;
 using test::TQftGlyph;
 
-class TTestCatalog : public platform::TFontCatalog {
- public:
-  std::vector<platform::TFontFace> Faces() const override { return List; }
-  bool JapaneseSystem() const override { return true; }
-  std::vector<platform::TFontFace> List;
-};
+using TTestCatalog = test::TListFontCatalog;
 
 // The fake rasteriser, counting the size requests of each code: every measure of a character
 // from an installed face is one of them.

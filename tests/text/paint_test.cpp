@@ -24,6 +24,7 @@
 #include "scene/scene_display.h"
 #include "support/fake_font_rasterizer.h"
 #include "support/golden_image.h"
+#include "support/list_font_catalog.h"
 #include "support/qft_writer.h"
 #include "support/recording_dibx.h"
 #include "support/script_world.h"
@@ -42,12 +43,7 @@ using TPages = std::vector<std::unique_ptr<TWdPage>>;
 using test::TRecordedOp;
 using test::TRecordingDIBX;
 
-class TTestCatalog : public platform::TFontCatalog {
- public:
-  std::vector<platform::TFontFace> Faces() const override { return List; }
-  bool JapaneseSystem() const override { return true; }
-  std::vector<platform::TFontFace> List;
-};
+using TTestCatalog = test::TListFontCatalog;
 
 // The display the scene reads its depth from.
 class TDepthDisplay : public TSceneDisplay {

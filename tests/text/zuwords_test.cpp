@@ -17,6 +17,7 @@
 #include "scene/qitemex/images.h"
 #include "script/params/parser.h"
 #include "support/fake_font_rasterizer.h"
+#include "support/list_font_catalog.h"
 #include "text/fontpixels/fontpixels.h"
 #include "text/zuwords/zuword.h"
 
@@ -275,12 +276,7 @@ class TAbcRasterizer : public platform::TNullFontRasterizer {
   std::uint8_t Flags = 0;
 };
 
-class TListCatalog : public platform::TFontCatalog {
- public:
-  std::vector<platform::TFontFace> Faces() const override { return List; }
-  bool JapaneseSystem() const override { return true; }
-  std::vector<platform::TFontFace> List;
-};
+using TListCatalog = test::TListFontCatalog;
 
 // Installs a glyph renderer over the given faces for the test's length.
 class ZuWordMeasure : public ::testing::Test {
