@@ -56,6 +56,9 @@ double ToDrawDouble(long double value);
 // its position zooms), on its parent's screen place less the parent's scroll, plus its plus
 // offsets; the point its bounds and hit test turn around too.
 TPoint DrawPosition(const TOrviControl& control);
+// `point` turned back by `angle` around `centre`: where a point over a control turned by `angle`
+// around `centre` lies in its unturned bounds.
+TPoint TurnBack(TPoint point, TPoint centre, long double angle);
 
 class TOrviCustomImage : public TOrviControl {
  public:

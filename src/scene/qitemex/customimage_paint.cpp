@@ -48,6 +48,14 @@ TPoint DrawPosition(const TOrviControl& c) {
   return TPoint{AddWrap(p.X, c.GetPlusX()), AddWrap(p.Y, c.GetPlusY())};
 }
 
+TPoint TurnBack(TPoint point, TPoint centre, long double angle) {
+  const long double dx = static_cast<long double>(point.X) - centre.X;
+  const long double dy = static_cast<long double>(point.Y) - centre.Y;
+  const long double c = std::cos(-angle);
+  const long double s = std::sin(-angle);
+  return TPoint{RoundToInt32(dx * c - dy * s + centre.X), RoundToInt32(dx * s + dy * c + centre.Y)};
+}
+
 void TOrviCustomImage::GetDrawOrigin(TPoint& position, TPoint& centre) const {
   position = DrawPosition(*this);
   const TCustomDIBX* surface = GetSurface();
@@ -247,14 +255,7 @@ TOrviObject* TOrviCustomImage::HitTest(TPoint point, std::uint32_t mask) {
   const std::int32_t ignore = GetIgnoreMouse();
   if (ignore < 0 || ignore > 7 || ((mask >> ignore) & 1U) == 0) return nullptr;
   TPoint p = point;
-  if (IsRotated()) {
-    const TPoint pos = GetPosition();
-    const long double dx = static_cast<long double>(point.X) - pos.X;
-    const long double dy = static_cast<long double>(point.Y) - pos.Y;
-    const long double c = std::cos(-m_angle);
-    const long double s = std::sin(-m_angle);
-    p = TPoint{RoundToInt32(dx * c - dy * s + pos.X), RoundToInt32(dx * s + dy * c + pos.Y)};
-  }
+  if (IsRotated()) p = TurnBack(point, GetPosition(), m_angle);
   if (!PointInRect(p, GetScreenRect())) return nullptr;
   return PassesMask(p.X, p.Y) ? this : nullptr;
 }

@@ -195,15 +195,7 @@ void TOrviLabel::Draw() {
 TOrviObject* TOrviLabel::HitTest(TPoint point, std::uint32_t mask) {
   if (!GetVisible()) return nullptr;
   TPoint p = point;
-  if (IsRotated()) {
-    // Turned back around the label's position into the unrotated bounds.
-    const TPoint pos = GetPosition();
-    const long double dx = static_cast<long double>(point.X) - pos.X;
-    const long double dy = static_cast<long double>(point.Y) - pos.Y;
-    const long double c = std::cos(-m_angle);
-    const long double s = std::sin(-m_angle);
-    p = TPoint{RoundToInt32(dx * c - dy * s + pos.X), RoundToInt32(dx * s + dy * c + pos.Y)};
-  }
+  if (IsRotated()) p = TurnBack(point, GetPosition(), m_angle);
   if (!PointInRect(p, GetScreenRect())) return nullptr;
   for (std::int32_t i = GetChildCount(); i > 0; --i) {
     TOrviObject* hit = GetChild(i - 1)->HitTest(point, mask);
