@@ -17,6 +17,7 @@
 #include "graphics/dibx_memory.h"
 #include "rate_reporter.h"
 #include "support/fake_font_rasterizer.h"
+#include "support/list_font_catalog.h"
 #include "text/fontpixels/fontpixels.h"
 #include "text/zuwords/zuword.h"
 
@@ -29,14 +30,6 @@ constexpr std::int32_t kChars = 400, kPerRow = 40, kCell = 30;
 constexpr std::int32_t kPageWidth = kPerRow * kCell;
 constexpr std::int32_t kPageHeight = kChars / kPerRow * kCell;
 constexpr std::int64_t kPageBytes = std::int64_t{kPageWidth} * kPageHeight * 4;
-
-class TCatalog : public orvi::platform::TFontCatalog {
- public:
-  std::vector<orvi::platform::TFontFace> Faces() const override {
-    return {{"ＭＳ ゴシック", true, true, orvi::SHIFTJIS_CHARSET}};
-  }
-  bool JapaneseSystem() const override { return true; }
-};
 
 // The markup of 400 distinct kanji, optionally bordered and shadowed.
 std::string PageMarkup(bool outlined) {
@@ -55,7 +48,7 @@ std::string PageMarkup(bool outlined) {
 // Argument: 0 plain characters, 1 with border 2 and shadow 2.
 void BM_PageFadePaint(benchmark::State& state) {
   const bool outlined = state.range(0) != 0;
-  TCatalog catalog;
+  orvi::test::TListFontCatalog catalog({{"ＭＳ ゴシック", true, true, orvi::SHIFTJIS_CHARSET}});
   orvi::test::TFakeFontRasterizer rasterizer;
   orvi::FontPixelMan = std::make_unique<orvi::TFontPixelManager>(catalog, rasterizer);
   {

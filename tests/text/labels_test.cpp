@@ -28,6 +28,7 @@
 #include "support/list_font_catalog.h"
 #include "support/qft_writer.h"
 #include "support/temp_dir.h"
+#include "support/test_bytes.h"
 #include "text/fontpixels/fontpixels.h"
 #include "text/fontpixels/fontpixels_draw.h"
 #include "text/packfonts.h"
@@ -35,6 +36,7 @@
 namespace orvi {
 namespace {
 
+using test::StreamOf;
 using test::TFakeFontRasterizer;
 using test::TQftFace;
 using test::TQftGlyph;
@@ -227,13 +229,6 @@ std::vector<std::uint8_t> RecordBytes(const TRecordFields& f) {
     int32(f.ShadowColor);
   }
   return out;
-}
-
-TMemoryStream StreamOf(const std::vector<std::uint8_t>& bytes) {
-  TMemoryStream s;
-  s.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-  s.SetPosition(0);
-  return s;
 }
 
 std::vector<std::uint8_t> SavedBytes(const TZuLabelList& list) {
