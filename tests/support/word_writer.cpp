@@ -4,6 +4,7 @@
 
 #include "core/streams.h"
 #include "script/params/parser.h"
+#include "support/page_builder.h"
 #include "text/zuwords/zuword.h"
 
 namespace orvi::test {
@@ -195,6 +196,38 @@ TWordStreamWriter TWordStreamWriter::FromDocument(const TZuWord& document, std::
     }
   }
   return w;
+}
+
+std::vector<std::uint8_t> PlainMessage(const std::string& text, const std::string& var, bool hist) {
+  TWordStreamWriter w;
+  TWordStyle style;
+  style.Size = 10;
+  w.Style(style);
+  if (!var.empty()) w.Var(0, var, {}, 0, {}, hist ? 10 : 7);
+  for (char c : text) {
+    if (c == '\n') {
+      w.Return(0);
+    } else {
+      w.Char(static_cast<std::uint8_t>(c), 0);
+    }
+  }
+  return w.Bytes();
+}
+
+std::vector<std::uint8_t> TextInsPage(const std::vector<std::vector<std::uint8_t>>& messages) {
+  constexpr std::uint8_t kTextIns = 20, kComment = 27;
+  TPageBuilder b;
+  int seed = 1;
+  for (const std::vector<std::uint8_t>& m : messages) {
+    if (m.empty()) {
+      b.Commands.push_back(b.Sample(kComment, seed++));
+      continue;
+    }
+    TPageCommand command = b.Sample(kTextIns, seed++);
+    command.Fields[0].Bytes = m;
+    b.Commands.push_back(command);
+  }
+  return b.Bytes();
 }
 
 }  // namespace orvi::test

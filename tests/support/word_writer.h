@@ -69,4 +69,11 @@ class TWordStreamWriter {
   std::vector<std::vector<std::uint8_t>> m_glyphs;
 };
 
+// A message of 10-pixel characters (no border, no shadow), "\n" a line break, led by a VAR of
+// `var` when it is not empty (a HISTCHAR when `hist`).
+std::vector<std::uint8_t> PlainMessage(const std::string& text, const std::string& var = {},
+                                       bool hist = false);
+// A page file whose commands are "TextIns" with these messages, or a comment for an empty one.
+std::vector<std::uint8_t> TextInsPage(const std::vector<std::vector<std::uint8_t>>& messages);
+
 }  // namespace orvi::test

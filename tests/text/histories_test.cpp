@@ -35,40 +35,11 @@ namespace {
 
 using TBytes = std::vector<std::uint8_t>;
 
-constexpr std::uint8_t kTextIns = 20;
-constexpr std::uint8_t kComment = 27;
-
-// A message of 10-pixel characters, "\n" a line break; `var` adds a VAR glyph first.
-TBytes Message(const std::string& text, const std::string& var = {}) {
-  test::TWordStreamWriter w;
-  test::TWordStyle s;
-  s.Size = 10;
-  w.Style(s);
-  if (!var.empty()) w.Var(0, var);
-  for (char c : text) {
-    if (c == '\n') {
-      w.Return(0);
-    } else {
-      w.Char(static_cast<std::uint8_t>(c), 0);
-    }
-  }
-  return w.Bytes();
+TBytes Message(const std::string& text, const std::string& var = {}, bool hist = false) {
+  return test::PlainMessage(text, var, hist);
 }
-
-// A page file whose commands are "TextIns" with these messages, or a comment for an empty one.
 TBytes PageOf(const std::vector<TBytes>& messages) {
-  test::TPageBuilder b;
-  int seed = 1;
-  for (const TBytes& m : messages) {
-    if (m.empty()) {
-      b.Commands.push_back(b.Sample(kComment, seed++));
-      continue;
-    }
-    test::TPageCommand c = b.Sample(kTextIns, seed++);
-    c.Fields[0].Bytes = m;
-    b.Commands.push_back(c);
-  }
-  return b.Bytes();
+  return test::TextInsPage(messages);
 }
 
 // A message window that keeps what the history gives it in a content of its own and rebuilds

@@ -11,7 +11,6 @@
 #include "core/errors.h"
 #include "core/records.h"
 #include "support/error_of.h"
-#include "support/page_builder.h"
 #include "support/script_world.h"
 #include "support/temp_dir.h"
 #include "support/word_writer.h"
@@ -23,45 +22,11 @@ namespace {
 
 using TBytes = std::vector<std::uint8_t>;
 
-constexpr std::uint8_t kTextIns = 20;
-constexpr std::uint8_t kComment = 27;
-
-// A style whose characters are 10 pixels square (no border, no shadow, no font installed).
-test::TWordStyle Size10() {
-  test::TWordStyle s;
-  s.Size = 10;
-  return s;
-}
-
-// A message of characters, "\n" a line break; `var` adds a VAR (or, `hist`, a HISTCHAR) first.
 TBytes Message(const std::string& text, const std::string& var = {}, bool hist = false) {
-  test::TWordStreamWriter w;
-  w.Style(Size10());
-  if (!var.empty()) w.Var(0, var, {}, 0, {}, hist ? 10 : 7);
-  for (char c : text) {
-    if (c == '\n') {
-      w.Return(0);
-    } else {
-      w.Char(static_cast<std::uint8_t>(c), 0);
-    }
-  }
-  return w.Bytes();
+  return test::PlainMessage(text, var, hist);
 }
-
-// A page file whose commands are "TextIns" with these messages, or a comment for an empty one.
 TBytes PageOf(const std::vector<TBytes>& messages) {
-  test::TPageBuilder b;
-  int seed = 1;
-  for (const TBytes& m : messages) {
-    if (m.empty()) {
-      b.Commands.push_back(b.Sample(kComment, seed++));
-      continue;
-    }
-    test::TPageCommand c = b.Sample(kTextIns, seed++);
-    c.Fields[0].Bytes = m;
-    b.Commands.push_back(c);
-  }
-  return b.Bytes();
+  return test::TextInsPage(messages);
 }
 
 class MesDataTest : public ::testing::Test {
