@@ -22,4 +22,11 @@ TRect IntersectRects(const TRect& r, const TRect& clip) {
   return RectIsEmpty(out) ? TRect{} : out;
 }
 
+TRect UniteRects(const TRect& a, const TRect& b) {
+  if (RectIsEmpty(a)) return RectIsEmpty(b) ? TRect{} : b;
+  if (RectIsEmpty(b)) return a;
+  return TRect{std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+               std::max(a.Bottom, b.Bottom)};
+}
+
 }  // namespace orvi

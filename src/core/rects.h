@@ -34,5 +34,8 @@ bool RectsIntersect(const TRect& a, const TRect& b);
 bool PointInRect(const TPoint& p, const TRect& r);
 // `r` clipped to `clip`; (0, 0, 0, 0) when they do not overlap.
 TRect IntersectRects(const TRect& r, const TRect& clip);
+// The smallest rectangle holding both, an empty one adding nothing; (0, 0, 0, 0) when both are
+// empty.
+TRect UniteRects(const TRect& a, const TRect& b);
 
 }  // namespace orvi

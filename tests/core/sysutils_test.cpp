@@ -43,6 +43,21 @@ TEST(UtilRects, Table) {
   EXPECT_FALSE(orvi::RectIsEmpty(Rect(0, 0, 1, 1)));
 }
 
+TEST(UtilRects, UniteAddsNothingForAnEmptyOne) {
+  const struct {
+    TRect a, b, united;
+  } cases[] = {
+      {Rect(0, 0, 10, 10), Rect(5, -5, 20, 8), Rect(0, -5, 20, 10)},
+      {Rect(0, 0, 10, 10), Rect(50, 50, 50, 60), Rect(0, 0, 10, 10)},  // empty b
+      {Rect(50, 50, 40, 60), Rect(1, 2, 3, 4), Rect(1, 2, 3, 4)},      // empty a
+      {Rect(50, 50, 40, 60), Rect(7, 7, 7, 9), TRect{}},               // both empty
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(orvi::UniteRects(c.a, c.b), c.united);
+    EXPECT_EQ(orvi::UniteRects(c.b, c.a), c.united);
+  }
+}
+
 TEST(UtilStrings, StrToIntDef) {
   struct Case {
     const char* text;

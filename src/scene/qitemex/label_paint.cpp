@@ -25,14 +25,6 @@ std::int32_t Clamp32(std::int64_t value) {
       value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
-// The smallest rectangle holding both; an empty one adds nothing.
-TRect UniteRects(const TRect& a, const TRect& b) {
-  if (RectIsEmpty(a)) return b;
-  if (RectIsEmpty(b)) return a;
-  return Rect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-              std::max(a.Bottom, b.Bottom));
-}
-
 bool FitsRendering(std::int64_t width, std::int64_t height) {
   return width > 0 && height > 0 && width <= kLabelMaxSide && height <= kLabelMaxSide &&
          width * height <= kLabelMaxPixels;

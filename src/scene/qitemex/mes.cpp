@@ -120,14 +120,14 @@ void TOrviMes::SetText(const std::string& markup) {
   m_firstRow = 0;
 
   FreePages();
+  // Set before the markup is read, so that a window whose markup raises is left without pages
+  // at page 0.
   m_pageIndex = 0;
   m_scroll = 0;
   m_word->SetMarkup(SplitLines(markup));
   m_word->ExpandVars(0, -1, false);
   m_word->Layout(m_pages, 0, -1);
 
-  m_pageIndex = 0;
-  m_scroll = 0;
   if (!m_pages.empty()) {
     MarkReRender(true);
     PostPlayStart();

@@ -23,14 +23,6 @@ TRect WipeUpdateRect(const TCustomWipe& wipe) {
   return Rect(wipe.GetParam(2), wipe.GetParam(3), wipe.GetParam(4), wipe.GetParam(5));
 }
 
-// The smallest rectangle holding both; an empty one adds nothing.
-TRect UnionOf(const TRect& a, const TRect& b) {
-  if (RectIsEmpty(a)) return RectIsEmpty(b) ? TRect{} : b;
-  if (RectIsEmpty(b)) return a;
-  return Rect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-              std::max(a.Bottom, b.Bottom));
-}
-
 }  // namespace
 
 void TOrviBaseList::Draw() {
@@ -46,7 +38,7 @@ void TOrviBaseList::Draw() {
     // and after the step.
     const TRect before = WipeUpdateRect(*m_wipe);
     m_wipe->Step();
-    m_updateRect = UnionOf(before, WipeUpdateRect(*m_wipe));
+    m_updateRect = UniteRects(before, WipeUpdateRect(*m_wipe));
   }
 }
 

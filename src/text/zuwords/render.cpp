@@ -34,13 +34,6 @@ TRect Box(std::int32_t x, std::int32_t y, std::int64_t w, std::int64_t h) {
   return Rect(x, y, Saturate(x + w), Saturate(y + h));
 }
 
-TRect Unite(const TRect& a, const TRect& b) {
-  if (RectIsEmpty(a)) return b;
-  if (RectIsEmpty(b)) return a;
-  return Rect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-              std::max(a.Bottom, b.Bottom));
-}
-
 // The glyph before `ch` whose ruby decides whether `ch` starts a ruby group: a variable's first
 // expanded character is preceded by the variable itself, which carries the same style but is no
 // character of the group, so the glyph before the variable counts instead.
@@ -102,7 +95,6 @@ void TWdPage::Render(bool reset) {
       colour.GetBitCount() != depth) {
     colour.SetSize(size.Width, size.Height, depth);
     mask.SetSize(colour.GetWidth(), colour.GetHeight(), 8);
-    mask.Fill(0);
   }
   colour.Fill(0);
   mask.Fill(0);
@@ -206,7 +198,7 @@ void TWdChar::Render(bool reset) {
   RenderedGlyph->Draw(colour, mask, covered, shadowPixel, borderPixel, textPixel, last, first,
                       GetShadow(), GetBorder(), Box(x, y, Width, std::int64_t{Height} - r));
   // Only pixels of the surfaces can be painted from them.
-  RenderedRect = IntersectRects(Unite(RenderedRect, covered), colour.GetBoundsRect());
+  RenderedRect = IntersectRects(UniteRects(RenderedRect, covered), colour.GetBoundsRect());
 }
 
 }  // namespace orvi
