@@ -71,8 +71,11 @@ class DemoText : public testing::Test {
   TRgbFrame Frame(std::int32_t frame) const {
     return ReadPngRgb(run::FramePngName(m_dir.File("out.png"), frame));
   }
-  static TRgbFrame Moved() {
-    return ComposeFrame(DemoFile(kLogo2Png), kMovedLeft, kMovedTop, kLayerColor);
+  // Composed once: every frame the tests compare starts from it.
+  static const TRgbFrame& Moved() {
+    static const TRgbFrame moved =
+        ComposeFrame(DemoFile(kLogo2Png), kMovedLeft, kMovedTop, kLayerColor);
+    return moved;
   }
   // The moved logo with `shown` characters of page `page` in the message window, at `bits`.
   TRgbFrame WithPage(std::size_t page, std::size_t shown = SIZE_MAX, std::int32_t bits = 32) const {

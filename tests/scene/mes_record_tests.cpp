@@ -38,6 +38,7 @@
 #include "support/error_of.h"
 #include "support/fake_font_rasterizer.h"
 #include "support/frame_driver.h"
+#include "support/list_font_catalog.h"
 #include "support/scene_harness.h"
 #include "support/script_world.h"
 #include "support/script_writer.h"
@@ -56,14 +57,6 @@ namespace {
 
 const char kFace[] = "ＭＳ ゴシック";
 
-class TMesCatalog : public platform::TFontCatalog {
- public:
-  std::vector<platform::TFontFace> Faces() const override {
-    return {{kFace, true, true, SHIFTJIS_CHARSET}};
-  }
-  bool JapaneseSystem() const override { return true; }
-};
-
 // The glyph renderer over the test rasteriser while it lives.
 class TGlyphs {
  public:
@@ -71,7 +64,7 @@ class TGlyphs {
   ~TGlyphs() { FontPixelMan.reset(); }
 
  private:
-  TMesCatalog m_catalog;
+  test::TListFontCatalog m_catalog{{{kFace, true, true, SHIFTJIS_CHARSET}}};
   TFakeFontRasterizer m_rasterizer;
 };
 
